@@ -1,0 +1,134 @@
+#include "core/failure.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "core/backtrace.hpp"
+#include "core/check.hpp"
+
+namespace flatland::core {
+namespace {
+
+thread_local int failure_count = 0;
+thread_local std::optional<std::string> thread_name;
+
+// The one-time note and the backtrace mode are the only process-wide failure state.
+std::atomic<bool> note_pending{true};
+// -1 while undecided, otherwise a BacktraceMode.
+std::atomic<int> decided_mode{-1};
+
+// Straight to the process's standard error, bypassing any capture: used only right before
+// the process aborts, when a capture buffer would never be shown.
+void write_to_stderr_descriptor(std::string_view text) noexcept {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void append_decimal(std::string& out, std::uint32_t value) {
+    append_text_form(out, value);
+}
+
+}  // namespace
+
+BacktraceMode backtrace_mode() {
+    const int known = decided_mode.load(std::memory_order_relaxed);
+    if (known >= 0) {
+        return static_cast<BacktraceMode>(known);
+    }
+    BacktraceMode mode = BacktraceMode::Short;
+    const char* value = std::getenv(backtrace_variable.data());
+    if (value == nullptr || std::string_view(value) == "0") {
+        mode = BacktraceMode::None;
+    } else if (std::string_view(value) == "full") {
+        mode = BacktraceMode::Full;
+    }
+    // Two threads failing at once may both read the variable; they arrive at the same mode.
+    decided_mode.store(static_cast<int>(mode), std::memory_order_relaxed);
+    return mode;
+}
+
+std::string failure_report(std::string_view message, Location where, BacktraceMode mode) {
+    std::string report;
+    report.reserve(message.size() + 128);
+    report += "thread '";
+    report += current_thread_name();
+    report += "' panicked at '";
+    report += message;
+    report += "', ";
+    report += where.file;
+    report += ':';
+    append_decimal(report, where.line);
+    report += ':';
+    append_decimal(report, where.column);
+    report += '\n';
+    if (mode == BacktraceMode::None) {
+        if (note_pending.exchange(false)) {
+            report += "note: run with `";
+            report += backtrace_variable;
+            report += "=1` environment variable to display a backtrace\n";
+        }
+    } else {
+        append_backtrace(report, mode);
+    }
+    return report;
+}
+
+[[noreturn]] void fail(std::string_view message, Location where) {
+    const int count = ++failure_count;
+    if (count > 2) {
+        write_to_stderr_descriptor("thread panicked while processing panic. aborting.\n");
+        std::abort();
+    }
+    const BacktraceMode mode = count >= 2 ? BacktraceMode::Full : backtrace_mode();
+    const std::string report = failure_report(message, where, mode);
+    if (count == 2) {
+        // A failure while unwinding from another: the process ends here, so a capture buffer
+        // would never be shown; the report goes straight to standard error.
+        write_to_stderr_descriptor(report);
+        write_to_stderr_descriptor("thread panicked while panicking. aborting.\n");
+        std::abort();
+    }
+    // Through std::cerr, so that the harness's per-thread capture receives it. Write errors
+    // are dropped.
+    std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
+    std::cerr.flush();
+    std::cerr.clear();
+    throw CheckFailure(std::string(message), where);
+}
+
+void failure_handled() noexcept {
+    if (failure_count > 0) {
+        --failure_count;
+    }
+}
+
+int failures_in_progress() noexcept { return failure_count; }
+
+void set_current_thread_name(std::string name) { thread_name = std::move(name); }
+
+std::string_view current_thread_name() noexcept {
+    return thread_name ? std::string_view(*thread_name) : std::string_view("<unnamed>");
+}
+
+namespace detail {
+
+std::string equality_message(std::string_view left, std::string_view right) {
+    std::string message = "assertion failed: `(left == right)`\n  left: `";
+    message += left;
+    message += "`,\n right: `";
+    message += right;
+    message += '`';
+    return message;
+}
+
+}  // namespace detail
+}  // namespace flatland::core

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#if !defined(__clang__)
+#include <source_location>
+#endif
+
+namespace flatland::core {
+
+// Where a check, an arithmetic expression or a value-taking call begins in the source.
+// The file is relative to the project root (the build strips the root prefix).
+struct Location {
+    const char* file = "<unknown>";
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    constexpr Location() noexcept = default;
+    constexpr Location(const char* file_, std::uint32_t line_, std::uint32_t column_) noexcept
+        : file(file_), line(line_), column(column_) {}
+#if !defined(__clang__)
+    // Implicit so that FLATLAND_HERE can be a plain std::source_location on g++.
+    constexpr Location(std::source_location where) noexcept
+        : file(where.file_name()), line(where.line()), column(where.column()) {}
+#endif
+};
+
+}  // namespace flatland::core
+
+// The location where this macro is written; inside another macro, where that macro is invoked.
+// g++ 12 has std::source_location but no __builtin_COLUMN; clang 14 is the other way round.
+#if defined(__clang__)
+#define FLATLAND_HERE \
+    (::flatland::core::Location{__builtin_FILE(), __builtin_LINE(), __builtin_COLUMN()})
+#else
+#define FLATLAND_HERE (::flatland::core::Location{::std::source_location::current()})
+#endif

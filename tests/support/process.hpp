@@ -1,0 +1,34 @@
+#pragma once
+
+// Runs a real executable and collects exactly what it wrote and how it ended, for tests that
+// compare bytes of standard output, standard error and the exit status.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flatland::testing {
+
+struct ProcessSpec {
+    std::string program;
+    std::vector<std::string> args;  // without the program name
+    // Changes to the inherited environment: a value sets the variable, nullopt removes it.
+    std::map<std::string, std::optional<std::string>> env;
+    // Start from an empty environment instead of the inherited one.
+    bool clear_env = false;
+    // Send standard output to this file instead of collecting it (for example "/dev/full").
+    std::optional<std::string> stdout_path;
+    std::optional<std::string> working_directory;
+};
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int exit_code = -1;  // -1 when the process was ended by a signal
+    int signal = 0;      // the ending signal, or 0
+};
+
+ProcessResult run_process(const ProcessSpec& spec);
+
+}  // namespace flatland::testing
