@@ -1,0 +1,29 @@
+#pragma once
+
+// The command line: syntax, options, validation and the help screen.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "runner/options.hpp"
+
+namespace flatland::harness {
+
+struct HelpRequested {
+    std::string text;  // the help screen, for the caller to write to standard output
+};
+
+struct OptionError {
+    std::string message;  // without the "error: " prefix
+};
+
+using ParseResult = std::variant<HelpRequested, OptionError, RunOptions>;
+
+// `words` are all command-line words; the first (the invocation name) is skipped. Reads the
+// no-capture variable and, with time options, the three time-threshold variables; an invalid
+// threshold value is a failed check on the calling thread.
+ParseResult parse_options(std::span<const std::string_view> words);
+
+}  // namespace flatland::harness

@@ -1,0 +1,13 @@
+#include "runner/test_descriptor.hpp"
+
+#include <string>
+
+namespace flatland::harness::detail {
+
+void fail_termination(long long status, core::Location where) {
+    const std::string message = "the test returned a termination value with a non-zero status code (" +
+                                std::to_string(status) + ") which indicates a failure";
+    core::detail::fail_equality(status, 0, message, where);
+}
+
+}  // namespace flatland::harness::detail
