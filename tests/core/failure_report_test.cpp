@@ -22,9 +22,6 @@ ProcessResult probe(const char* scenario, std::optional<std::string> backtrace =
     spec.program = FLATLAND_FAILURE_PROBE;
     spec.args = {scenario};
     spec.env["FLATLAND_BACKTRACE"] = backtrace;
-    // Lets a sanitizer runtime hand an impossible allocation back to our allocator.
-    spec.env["ASAN_OPTIONS"] = "allocator_may_return_null=1";
-    spec.env["TSAN_OPTIONS"] = "allocator_may_return_null=1";
     return run_process(spec);
 }
 
@@ -98,6 +95,9 @@ TEST(FailureReport, FailureWhileUnwindingAbortsAfterAFullReport) {
 }
 
 TEST(FailureReport, MemoryExhaustionReportsTheRequestAndAborts) {
+#if defined(FLATLAND_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime brings its own allocation functions";
+#endif
     const ProcessResult result = probe("allocation");
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.err, "memory allocation of 70368744177664 bytes failed");
