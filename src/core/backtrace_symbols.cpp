@@ -67,8 +67,35 @@ void set_call_site(Dwarf_Die* compile_unit, Dwarf_Die* inlined, FrameFunction& c
     }
 }
 
+// The compile unit that holds the code at the address. Without an address index in the
+// debug information (clang emits none by default) every unit is asked in turn.
+Dwarf_Die* compile_unit_at(Dwfl_Module* module, Dwarf_Addr address, Dwarf_Addr& bias) {
+    if (Dwarf_Die* const indexed = dwfl_module_addrdie(module, address, &bias)) {
+        return indexed;
+    }
+    Dwarf_Die* unit = nullptr;
+    while ((unit = dwfl_module_nextcu(module, unit, &bias)) != nullptr) {
+        if (dwarf_haspc(unit, address - bias) > 0) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+void set_line_of_code(Dwarf_Die* compile_unit, Dwarf_Addr address, FrameFunction& function) {
+    Dwarf_Line* const line = dwarf_getsrc_die(compile_unit, address);
+    int line_number = 0;
+    if (line == nullptr || dwarf_lineno(line, &line_number) != 0) {
+        return;
+    }
+    if (const char* file = dwarf_linesrc(line, nullptr, nullptr)) {
+        function.file = file;
+        function.line = static_cast<std::uint32_t>(line_number);
+    }
+}
+
 void set_line_of_code(Dwfl_Module* module, Dwarf_Addr address, FrameFunction& function) {
-    Dwfl_Line* line = dwfl_module_getsrc(module, address);
+    Dwfl_Line* const line = dwfl_module_getsrc(module, address);
     if (line == nullptr) {
         return;
     }
@@ -84,31 +111,57 @@ bool is_function(Dwarf_Die* die) {
     return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine;
 }
 
+// Appends the functions and blocks inside `parent` whose code holds the address, outermost
+// first. Walked by hand: the library's own scope look-up gives up on some producers' range
+// forms, while the per-entry range test copes with them.
+void append_scopes_at(Dwarf_Die* parent, Dwarf_Addr address, std::vector<Dwarf_Die>& chain) {
+    Dwarf_Die child;
+    if (dwarf_child(parent, &child) != 0) {
+        return;
+    }
+    do {
+        switch (dwarf_tag(&child)) {
+            case DW_TAG_namespace:
+            case DW_TAG_class_type:
+            case DW_TAG_structure_type:
+            case DW_TAG_union_type: {
+                const std::size_t before = chain.size();
+                append_scopes_at(&child, address, chain);
+                if (chain.size() > before) {
+                    return;
+                }
+                break;
+            }
+            case DW_TAG_subprogram:
+            case DW_TAG_inlined_subroutine:
+            case DW_TAG_lexical_block:
+                if (dwarf_haspc(&child, address) > 0) {
+                    chain.push_back(child);
+                    append_scopes_at(&child, address, chain);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+    } while (dwarf_siblingof(&child, &child) == 0);
+}
+
 // The chain of inlined calls and the function that holds them, from the debug information.
 std::vector<FrameFunction> functions_from_scopes(Dwfl_Module* module, Dwarf_Addr address) {
     std::vector<FrameFunction> functions;
     Dwarf_Addr bias = 0;
-    Dwarf_Die* const compile_unit = dwfl_module_addrdie(module, address, &bias);
+    Dwarf_Die* const compile_unit = compile_unit_at(module, address, bias);
     if (compile_unit == nullptr) {
         return functions;
     }
-    Dwarf_Die* scopes = nullptr;
-    const int scope_count = dwarf_getscopes(compile_unit, address - bias, &scopes);
-    int innermost = 0;
-    while (innermost < scope_count && !is_function(&scopes[innermost])) {
-        ++innermost;
-    }
-    // Past an inlined call, the look-up by address continues in the inlined function's own
-    // definition; the chain of callers is the one that encloses the inlined instance.
-    Dwarf_Die* chain = nullptr;
-    const int chain_length =
-        innermost < scope_count ? dwarf_getscopes_die(&scopes[innermost], &chain) : 0;
-    std::free(scopes);
+    std::vector<Dwarf_Die> chain;
+    append_scopes_at(compile_unit, address - bias, chain);
     // Each inlined function's call site is where its caller's code in this frame lies.
     FrameFunction next;
-    set_line_of_code(module, address, next);
-    for (int index = 0; index < chain_length; ++index) {
-        Dwarf_Die* const scope = &chain[index];
+    set_line_of_code(compile_unit, address - bias, next);
+    for (auto scope_it = chain.rbegin(); scope_it != chain.rend(); ++scope_it) {
+        Dwarf_Die* const scope = &*scope_it;
         if (!is_function(scope)) {
             continue;
         }
@@ -123,7 +176,6 @@ std::vector<FrameFunction> functions_from_scopes(Dwfl_Module* module, Dwarf_Addr
         }
         set_call_site(compile_unit, scope, next);
     }
-    std::free(chain);
     return functions;
 }
 
@@ -173,7 +225,12 @@ std::vector<FrameFunction> SymbolResolver::functions_at(std::uintptr_t address) 
             if (const char* symbol = dwfl_module_addrname(module, address)) {
                 function.name = demangled(symbol);
             }
-            set_line_of_code(module, address, function);
+            Dwarf_Addr bias = 0;
+            if (Dwarf_Die* const unit = compile_unit_at(module, address, bias)) {
+                set_line_of_code(unit, address - bias, function);
+            } else {
+                set_line_of_code(module, address, function);
+            }
             functions.push_back(std::move(function));
         }
     }

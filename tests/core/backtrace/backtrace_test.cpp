@@ -32,7 +32,12 @@ ProcessResult run_probe(const std::string& scenario, const std::string& mode,
     spec.args = {scenario};
     spec.env["FLATLAND_BACKTRACE"] = mode;
     spec.working_directory = directory;
-    return run_process(spec);
+    auto result = run_process(spec);
+    // The report line's column is the checks' business (and differs between compilers);
+    // these tests pin the rest of the line.
+    static const std::regex report_column(R"((backtrace_probe\.cpp:\d+):\d+\n)");
+    result.err = std::regex_replace(result.err, report_column, "$1:<column>\n");
+    return result;
 }
 
 // The line of the probe's source that carries "// probe: <tag>".
@@ -54,7 +59,7 @@ std::string short_at(const std::string& tag) {
 
 std::string panic_line(const std::string& message, const std::string& tag) {
     return "thread '<unnamed>' panicked at '" + message + "', " + probe_source + ":" +
-           line_of(tag) + ":5\n";
+           line_of(tag) + ":<column>\n";
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
