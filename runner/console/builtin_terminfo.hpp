@@ -1,0 +1,13 @@
+#pragma once
+
+// The entry used for the mintty terminal when the database has none for TERM.
+
+#include "runner/console/terminfo_entry.hpp"
+
+namespace flatland::harness {
+
+// Name "cygwin", eight colours, sgr0 "\e[0m", bold "\e[1m", setaf "\e[3%p1%dm",
+// setab "\e[4%p1%dm".
+TerminfoEntry builtin_mintty_entry();
+
+}  // namespace flatland::harness

@@ -1,0 +1,49 @@
+#include "runner/console/console_channel_factory.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "runner/console/builtin_terminfo.hpp"
+#include "runner/console/console_attribute_channel.hpp"
+#include "runner/console/escape_sequence_channel.hpp"
+#include "runner/console/stdio_console_output.hpp"
+#include "runner/console/terminfo_file.hpp"
+#include "runner/console/terminfo_search.hpp"
+
+namespace flatland::harness {
+
+namespace {
+
+std::optional<TerminfoEntry> terminal_entry(const char* term,
+                                            const EnvironmentLookup& environment) {
+    if (const auto path = find_terminfo_file(term, environment)) {
+        if (auto entry = read_terminfo_file(*path)) {
+            return entry;
+        }
+    }
+    const char* console = environment("MSYSCON");
+    if (console != nullptr && std::string_view(console) == "mintty.exe") {
+        return builtin_mintty_entry();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleChannel> create_console_channel(const EnvironmentLookup& environment,
+                                                       std::unique_ptr<ConsoleOutput> output) {
+    if (const char* term = environment("TERM")) {
+        if (auto entry = terminal_entry(term, environment)) {
+            return std::make_unique<EscapeSequenceChannel>(std::move(*entry), std::move(output));
+        }
+    }
+    return std::make_unique<ConsoleAttributeChannel>(std::move(output));
+}
+
+std::unique_ptr<ConsoleChannel> create_console_channel() {
+    return create_console_channel([](const char* name) { return std::getenv(name); },
+                                  std::make_unique<StdioConsoleOutput>());
+}
+
+}  // namespace flatland::harness

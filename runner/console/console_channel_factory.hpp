@@ -1,0 +1,19 @@
+#pragma once
+
+// Channel creation with the environment and the output given explicitly; create_console_channel()
+// passes the process's own.
+
+#include <memory>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/console/console_output.hpp"
+#include "runner/console/environment_lookup.hpp"
+
+namespace flatland::harness {
+
+// An escape-sequence channel when TERM names a readable entry (or, failing that, when
+// MSYSCON is "mintty.exe"); otherwise a console attribute channel. Never fails.
+std::unique_ptr<ConsoleChannel> create_console_channel(const EnvironmentLookup& environment,
+                                                       std::unique_ptr<ConsoleOutput> output);
+
+}  // namespace flatland::harness

@@ -1,0 +1,18 @@
+#pragma once
+
+// The process's standard output through C stdio. Text that tests print through std::cout goes
+// the same way (the standard streams are synchronised with stdio), so the order of the report
+// and of uncaptured test output is kept.
+
+#include "runner/console/console_output.hpp"
+
+namespace flatland::harness {
+
+class StdioConsoleOutput final : public ConsoleOutput {
+  public:
+    bool is_terminal() const override;
+    void write(std::string_view bytes) override;
+    void flush() override;
+};
+
+}  // namespace flatland::harness

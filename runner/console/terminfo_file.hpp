@@ -1,0 +1,15 @@
+#pragma once
+
+// Loads a compiled entry from a file, refusing files larger than any real entry.
+
+#include <filesystem>
+#include <optional>
+
+#include "runner/console/terminfo_entry.hpp"
+
+namespace flatland::harness {
+
+// nullopt when the file cannot be read, is too large or does not parse.
+std::optional<TerminfoEntry> read_terminfo_file(const std::filesystem::path& path);
+
+}  // namespace flatland::harness
