@@ -15,6 +15,7 @@ seed=1
 # One line per fuzzer: "<target> <seed corpus directory under fuzz/corpus>".
 fuzzers=(
     "command_line_fuzzer command_line"
+    "terminfo_fuzzer terminfo"
 )
 
 cmake -S "${root}" -B "${build}" -G Ninja \
