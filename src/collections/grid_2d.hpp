@@ -1,0 +1,106 @@
+#pragma once
+
+// Grid2D<T>: a fixed-size rectangle of cells stored row by row in one block. The cell at
+// (x, y) lives at linear index x + y * width. Lookups test the linear index only, so on a
+// 4 x 4 grid (5, 0) is the cell (1, 1); an index at or past the cell count is absent.
+
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/checked.hpp"
+#include "core/failure.hpp"
+#include "core/location.hpp"
+#include "core/optional_ref.hpp"
+#include "flatland_types.hpp"
+
+namespace flatland::collections::grid_2d {
+
+template <class T>
+class Grid2D {
+    // std::vector<bool> packs its bits and cannot hand out references to cells.
+    static_assert(!std::is_same_v<T, bool>, "Grid2D<bool> is not supported");
+
+  public:
+    // Every cell starts as a copy of `fill`.
+    Grid2D(Vec2U64 size, const T& fill)
+        : Grid2D(FromProducer{}, size, [&fill]() -> T { return fill; }) {}
+
+    // Calls `producer` once per cell, in linear order; never for an empty grid.
+    template <class Producer>
+    static Grid2D new_with(Vec2U64 size, Producer&& producer) {
+        return Grid2D(FromProducer{}, size, std::forward<Producer>(producer));
+    }
+
+    static Grid2D new_square(std::uint64_t edge, const T& fill) {
+        return Grid2D(Vec2U64(edge, edge), fill);
+    }
+
+    static std::uint64_t cell_count(Vec2U64 size) {
+        return (FLATLAND_CHECKED(size.x) * size.y).value();
+    }
+
+    Vec2U64 size() const noexcept { return size_; }
+
+    // The multiplication and the addition each report their own location on overflow.
+    std::uint64_t index_of(Vec2U64 coord) const {
+        return (FLATLAND_CHECKED(coord.x) + FLATLAND_CHECKED(coord.y) * size_.x).value();
+    }
+
+    core::OptionalRef<const T> get(Vec2U64 coord) const {
+        const std::uint64_t index = index_of(coord);
+        if (index >= cells_.size()) {
+            return std::nullopt;
+        }
+        return core::OptionalRef<const T>(cells_[index]);
+    }
+
+    core::OptionalRef<T> get_mut(Vec2U64 coord) {
+        const std::uint64_t index = index_of(coord);
+        if (index >= cells_.size()) {
+            return std::nullopt;
+        }
+        return core::OptionalRef<T>(cells_[index]);
+    }
+
+    // Replaces the cell's value; outside the grid the value is dropped and nothing changes.
+    core::OptionalRef<T> set(Vec2U64 coord, T value) {
+        const core::OptionalRef<T> cell = get_mut(coord);
+        if (cell.is_some()) {
+            *cell = std::move(value);
+        }
+        return cell;
+    }
+
+    // The cells in linear order: row y = 0 by increasing x, then row y = 1, and so on.
+    std::span<const T> iter() const noexcept { return cells_; }
+
+  private:
+    // Keeps the producer constructor apart from the fill-value one in overload resolution.
+    struct FromProducer {};
+
+    template <class Producer>
+    Grid2D(FromProducer, Vec2U64 size, Producer&& producer) : size_(size) {
+        const std::uint64_t count = cell_count(size);
+        // Report an unrepresentable storage size as a failed check rather than letting
+        // std::length_error escape from reserve.
+        if (count > cells_.max_size()) [[unlikely]] {
+            core::fail("capacity overflow", FLATLAND_HERE);
+        }
+        cells_.reserve(count);
+        for (std::uint64_t index = 0; index < count; ++index) {
+            cells_.push_back(producer());
+        }
+    }
+
+    Vec2U64 size_;
+    std::vector<T> cells_;
+};
+
+}  // namespace flatland::collections::grid_2d
+
+namespace flatland::collections {
+using grid_2d::Grid2D;
+}  // namespace flatland::collections
