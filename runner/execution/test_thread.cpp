@@ -28,8 +28,9 @@ extern "C" void* test_thread_main(void* raw_start) {
     return nullptr;
 }
 
-std::size_t read_stack_size() {
-    const char* value = std::getenv(min_stack_variable);
+}  // namespace
+
+std::size_t stack_size_from(const char* value) {
     if (value == nullptr) {
         return default_test_stack_size;
     }
@@ -41,6 +42,8 @@ std::size_t read_stack_size() {
     }
     return size;
 }
+
+namespace {
 
 // pthread refuses sizes below its minimum; some systems also want whole pages.
 std::size_t usable_stack_size(std::size_t requested) {
@@ -64,7 +67,7 @@ std::size_t usable_stack_size(std::size_t requested) {
 }  // namespace
 
 std::size_t test_stack_size() {
-    static const std::size_t size = read_stack_size();
+    static const std::size_t size = stack_size_from(std::getenv(min_stack_variable));
     return size;
 }
 

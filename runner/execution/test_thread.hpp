@@ -15,6 +15,9 @@ inline constexpr std::size_t default_test_stack_size = std::size_t{2} * 1024 * 1
 // FLATLAND_MIN_STACK when it holds a decimal number of bytes, else 2 MiB; read once per process.
 std::size_t test_stack_size();
 
+// The stack size that a FLATLAND_MIN_STACK value asks for (nullptr: the variable is unset).
+std::size_t stack_size_from(const char* value);
+
 // Starts `body` on a new detached thread whose name, for failure reports, is `name` (the
 // operating system gets its first 15 bytes). Creation failure is a failed check on the
 // calling thread.
