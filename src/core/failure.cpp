@@ -37,6 +37,18 @@ void append_decimal(std::string& out, std::uint32_t value) {
     append_text_form(out, value);
 }
 
+struct PendingReport {
+    std::string_view message;
+    Location where;
+    BacktraceMode mode;
+    std::string text;
+};
+
+void write_pending_report(void* context) {
+    auto& pending = *static_cast<PendingReport*>(context);
+    pending.text = failure_report(pending.message, pending.where, pending.mode);
+}
+
 }  // namespace
 
 BacktraceMode backtrace_mode() {
@@ -89,7 +101,10 @@ std::string failure_report(std::string_view message, Location where, BacktraceMo
         std::abort();
     }
     const BacktraceMode mode = count >= 2 ? BacktraceMode::Full : backtrace_mode();
-    const std::string report = failure_report(message, where, mode);
+    // Through the end marker, so that short backtraces leave out the frames of the report.
+    PendingReport pending{message, where, mode, {}};
+    call_at_backtrace_end(&write_pending_report, &pending);
+    const std::string& report = pending.text;
     if (count == 2) {
         // A failure while unwinding from another: the process ends here, so a capture buffer
         // would never be shown; the report goes straight to standard error.

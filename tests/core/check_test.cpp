@@ -1,0 +1,108 @@
+// The three check forms: what they say when they fail, and what they cost when they hold.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/check.hpp"
+#include "support/capture_failure.hpp"
+
+namespace {
+
+using flatland::testing::capture_failure;
+using flatland::testing::source_at;
+using ::testing::StartsWith;
+
+// Counts how often its text form is produced.
+struct Counted {
+    int value;
+    static inline int formatted = 0;
+    bool operator==(const Counted&) const = default;
+};
+void write_text_form(std::string& out, const Counted& counted) {
+    ++Counted::formatted;
+    flatland::core::append_text_form(out, counted.value);
+}
+
+TEST(Check, BooleanCheckQuotesTheConditionAsWritten) {
+    const int x = 3;
+    const auto failure = capture_failure([&] {
+        FLATLAND_ASSERT(x == 1 ||
+                        x == 2);
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "assertion failed: x == 1 || x == 2");
+    EXPECT_EQ(failure->file, "tests/core/check_test.cpp");
+    EXPECT_THAT(source_at(*failure), StartsWith("FLATLAND_ASSERT(x == 1"));
+}
+
+TEST(Check, EqualityCheckShowsBothValuesOnThreeLines) {
+    const auto failure = capture_failure([] { FLATLAND_ASSERT_EQ(-7, 7); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "assertion failed: `(left == right)`\n  left: `-7`,\n right: `7`");
+    EXPECT_THAT(source_at(*failure), StartsWith("FLATLAND_ASSERT_EQ(-7, 7)"));
+}
+
+TEST(Check, EqualityCheckWithMessageAppendsIt) {
+    const auto failure = capture_failure([] {
+        FLATLAND_ASSERT_EQ_MSG(std::optional<int>(1), std::nullopt, std::string("why: ") + "because");
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message,
+              "assertion failed: `(left == right)`\n  left: `Some(1)`,\n right: `None`: why: because");
+}
+
+TEST(Check, LeftOperandIsEvaluatedFirstAndEachOnce) {
+    std::vector<std::string> order;
+    auto note = [&](const char* name, int value) {
+        order.emplace_back(name);
+        return value;
+    };
+    FLATLAND_ASSERT_EQ(note("left", 1), note("right", 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"left", "right"}));
+}
+
+TEST(Check, TextFormsAreOnlyProducedOnFailure) {
+    Counted::formatted = 0;
+    FLATLAND_ASSERT_EQ(Counted{1}, Counted{1});
+    EXPECT_EQ(Counted::formatted, 0);
+    const auto failure = capture_failure([] { FLATLAND_ASSERT_EQ(Counted{1}, Counted{2}); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(Counted::formatted, 2);
+}
+
+TEST(Check, FailureIsNotCaughtAsAStandardExceptionAndUnwindsLocals) {
+    int destroyed = 0;
+    struct Guard {
+        int& count;
+        ~Guard() { ++count; }
+    };
+    bool caught_as_std_exception = false;
+    const auto failure = capture_failure([&] {
+        try {
+            Guard guard{destroyed};
+            FLATLAND_ASSERT(destroyed == 1);
+        } catch (const std::exception&) {
+            caught_as_std_exception = true;
+        }
+    });
+    EXPECT_TRUE(failure);
+    EXPECT_FALSE(caught_as_std_exception);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Check, ReportIsWrittenToTheStandardErrorStream) {
+    flatland::core::set_current_thread_name("check::report");
+    const auto failure = capture_failure([] { FLATLAND_ASSERT(1 > 2); });
+    ASSERT_TRUE(failure);
+    const std::string first_line = "thread 'check::report' panicked at 'assertion failed: 1 > 2', " +
+                                   failure->file + ":" + std::to_string(failure->line) + ":" +
+                                   std::to_string(failure->column) + "\n";
+    EXPECT_THAT(failure->report, StartsWith(first_line));
+}
+
+}  // namespace
