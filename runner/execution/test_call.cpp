@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/backtrace.hpp"
 #include "core/failure.hpp"
 
 namespace flatland::harness {
@@ -24,17 +25,26 @@ void write_report(std::string_view message) {
     std::cerr.clear();
 }
 
-}  // namespace
+struct BenchCall {
+    BenchFn function;
+    Bencher* bencher;
+};
 
-void run_test_function_begin_backtrace_boundary(const TestFunction& function, Bencher& bencher) {
-    if (const auto* test = std::get_if<TestFn>(&function)) {
-        (*test)();
-    } else {
-        std::get<BenchFn>(function)(bencher);
-    }
-    // Keeps the calls above from becoming tail calls that would drop this frame.
-    asm volatile("" ::: "memory");
+void call_bench(void* context) {
+    const auto* call = static_cast<const BenchCall*>(context);
+    call->function(*call->bencher);
 }
+
+void call_through_boundary(const TestFunction& function, Bencher& bencher) {
+    if (const auto* test = std::get_if<TestFn>(&function)) {
+        core::call_with_backtrace_boundary(*test);
+    } else {
+        BenchCall call{std::get<BenchFn>(function), &bencher};
+        core::call_with_backtrace_boundary(&call_bench, &call);
+    }
+}
+
+}  // namespace
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
@@ -49,7 +59,7 @@ std::string current_exception_type_name() {
 
 TestEnding call_test_function(const TestFunction& function, Bencher& bencher) {
     try {
-        run_test_function_begin_backtrace_boundary(function, bencher);
+        call_through_boundary(function, bencher);
         return TestEnding{};
     } catch (const core::CheckFailure& failure) {
         core::failure_handled();

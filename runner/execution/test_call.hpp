@@ -9,15 +9,11 @@
 
 namespace flatland::harness {
 
-// Calls the test (or hands the benchmark `bencher`) and catches whatever ends it. A failed
+// Calls the test (or hands the benchmark `bencher`) through the backtrace begin marker, so that
+// short backtraces stop at the test's own code, and catches whatever ends it. A failed
 // check has already written its report; any other exception gets a report of the same layout
 // here, written to std::cerr so that it lands in the test's capture.
 TestEnding call_test_function(const TestFunction& function, Bencher& bencher);
-
-// The frame below a test's own code: short backtraces stop here. Never inlined and never a
-// tail call, so that it always shows up on the stack.
-[[gnu::noinline]] void run_test_function_begin_backtrace_boundary(const TestFunction& function,
-                                                                  Bencher& bencher);
 
 // The demangled type of the exception being handled, for failures that carry no text.
 std::string current_exception_type_name();
