@@ -1,0 +1,19 @@
+#include <unistd.h>
+
+#include "runner/options.hpp"
+
+namespace flatland::harness {
+
+bool use_color(const RunOptions& options) {
+    switch (options.color) {
+        case ColorChoice::Always:
+            return true;
+        case ColorChoice::Never:
+            return false;
+        case ColorChoice::Auto:
+            break;
+    }
+    return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace flatland::harness

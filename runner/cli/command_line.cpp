@@ -1,0 +1,152 @@
+#include "runner/cli/command_line.hpp"
+
+#include <array>
+#include <utility>
+
+#include "runner/cli/environment.hpp"
+#include "runner/cli/help_screen.hpp"
+#include "runner/cli/number_reader.hpp"
+#include "runner/cli/time_threshold_variable.hpp"
+#include "runner/cli/word_parser.hpp"
+
+namespace flatland::harness {
+namespace {
+
+using cli::OptionId;
+using cli::ParsedWords;
+
+// Checked in this order when the gate is closed.
+constexpr std::array gated_flags{OptionId::ForceRunInProcess, OptionId::ExcludeShouldPanic,
+                                 OptionId::IncludeIgnored, OptionId::ReportTime,
+                                 OptionId::EnsureTime};
+
+std::string gate_message(OptionId flag) {
+    return "The \"--" + std::string(cli::option_spec(flag).long_name) +
+           "\" flag is only accepted with \"-Z unstable-options\"";
+}
+
+TimeOptions read_time_options(const ParsedWords& parsed) {
+    TimeOptions time;
+    const bool report_time = parsed.has(OptionId::ReportTime);
+    time.enforce_limits = parsed.has(OptionId::EnsureTime);
+    // Enforced limits alone show their durations coloured.
+    time.colored =
+        report_time ? parsed.value(OptionId::ReportTime) == "colored" : time.enforce_limits;
+    time.unit = cli::read_time_threshold(cli::unit_time_variable, time.unit);
+    time.integration = cli::read_time_threshold(cli::integration_time_variable, time.integration);
+    time.documentation =
+        cli::read_time_threshold(cli::documentation_time_variable, time.documentation);
+    return time;
+}
+
+ParseResult validate(const ParsedWords& parsed) {
+    RunOptions options;
+
+    bool gate_open = false;
+    if (const auto unstable = parsed.value(OptionId::Unstable)) {
+        if (*unstable != "unstable-options") {
+            return OptionError{"Unrecognized option to `Z`"};
+        }
+        gate_open = true;
+    }
+    if (!gate_open) {
+        for (const OptionId flag : gated_flags) {
+            if (parsed.has(flag)) {
+                return OptionError{gate_message(flag)};
+            }
+        }
+    }
+
+    if (parsed.has(OptionId::ReportTime) || parsed.has(OptionId::EnsureTime)) {
+        options.time_options = read_time_options(parsed);
+    }
+
+    const bool include_ignored = parsed.has(OptionId::IncludeIgnored);
+    const bool only_ignored = parsed.has(OptionId::Ignored);
+    if (include_ignored && only_ignored) {
+        return OptionError{"the options --include-ignored and --ignored are mutually exclusive"};
+    }
+    options.run_ignored = include_ignored ? RunIgnored::Include
+                          : only_ignored  ? RunIgnored::Only
+                                          : RunIgnored::Normal;
+
+    options.nocapture =
+        parsed.has(OptionId::Nocapture) || cli::nocapture_requested_by_environment();
+
+    if (const auto threads = parsed.value(OptionId::TestThreads)) {
+        const auto number = cli::read_unsigned(*threads);
+        if (const auto* error = std::get_if<cli::NumberError>(&number)) {
+            return OptionError{"argument for --test-threads must be a number > 0 (error: " +
+                               std::string(error->reason) + ")"};
+        }
+        const std::uint64_t count = std::get<std::uint64_t>(number);
+        if (count == 0) {
+            return OptionError{"argument for --test-threads must not be 0"};
+        }
+        options.test_threads = count;
+    }
+
+    if (const auto color = parsed.value(OptionId::Color)) {
+        if (*color == "always") {
+            options.color = ColorChoice::Always;
+        } else if (*color == "never") {
+            options.color = ColorChoice::Never;
+        } else if (*color != "auto") {
+            return OptionError{"argument for --color must be auto, always, or never (was " +
+                               *color + ")"};
+        }
+    }
+
+    if (const auto format = parsed.value(OptionId::Format)) {
+        if (*format == "pretty") {
+            options.format = ReportFormat::Pretty;
+        } else if (*format == "terse") {
+            options.format = ReportFormat::Terse;
+        } else if (*format == "json") {
+            if (!gate_open) {
+                return OptionError{
+                    "The \"json\" format is only accepted with \"-Z unstable-options\""};
+            }
+            options.format = ReportFormat::Json;
+        } else {
+            return OptionError{"argument for --format must be pretty, terse, or json (was " +
+                               *format + ")"};
+        }
+    } else if (parsed.has(OptionId::Quiet)) {
+        options.format = ReportFormat::Terse;
+    }
+
+    if (!parsed.free_arguments.empty()) {
+        options.filter = parsed.free_arguments.front();
+    }
+    options.list = parsed.has(OptionId::List);
+    options.exact = parsed.has(OptionId::Exact);
+    options.force_run_in_process = parsed.has(OptionId::ForceRunInProcess);
+    options.exclude_expected_failure = parsed.has(OptionId::ExcludeShouldPanic);
+    options.bench_mode = parsed.has(OptionId::Bench);
+    options.run_tests = !options.bench_mode || parsed.has(OptionId::Test);
+    options.logfile = parsed.value(OptionId::Logfile);
+    options.show_output = parsed.has(OptionId::ShowOutput);
+    for (const auto& skip : parsed.occurrences[cli::index_of(OptionId::Skip)]) {
+        options.skip.push_back(*skip);
+    }
+    return options;
+}
+
+}  // namespace
+
+ParseResult parse_options(std::span<const std::string_view> words) {
+    const auto arguments = words.empty() ? words : words.subspan(1);
+    auto parsed = cli::parse_words(arguments);
+    if (auto* error = std::get_if<OptionError>(&parsed)) {
+        return std::move(*error);
+    }
+    const auto& accepted = std::get<ParsedWords>(parsed);
+    if (accepted.has(OptionId::Help)) {
+        // A help option means at least one word follows the invocation name.
+        return HelpRequested{cli::help_screen(arguments.front())};
+    }
+    return validate(accepted);
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,50 @@
+#include <algorithm>
+#include <string_view>
+
+#include "runner/options.hpp"
+
+namespace flatland::harness {
+namespace {
+
+bool name_matches(std::string_view name, std::string_view pattern, bool exact) {
+    return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
+}
+
+bool is_selected(const TestDescriptor& test, const RunOptions& options) {
+    if (options.filter && !name_matches(test.name, *options.filter, options.exact)) {
+        return false;
+    }
+    for (const std::string& skip : options.skip) {
+        if (name_matches(test.name, skip, options.exact)) {
+            return false;
+        }
+    }
+    if (options.exclude_expected_failure &&
+        test.expected_failure.mode != ExpectedFailure::NotExpected) {
+        return false;
+    }
+    return options.run_ignored != RunIgnored::Only || test.ignored;
+}
+
+}  // namespace
+
+Selection select_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
+    Selection selection;
+    for (const TestDescriptor& test : tests) {
+        if (!is_selected(test, options)) {
+            continue;
+        }
+        TestDescriptor& kept = selection.tests.emplace_back(test);
+        if (options.run_ignored != RunIgnored::Normal) {
+            kept.ignored = false;
+        }
+    }
+    // string_view compares byte-wise (char_traits<char> compares as unsigned char).
+    std::stable_sort(
+        selection.tests.begin(), selection.tests.end(),
+        [](const TestDescriptor& a, const TestDescriptor& b) { return a.name < b.name; });
+    selection.filtered_out = tests.size() - selection.tests.size();
+    return selection;
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,21 @@
+#include "runner/report/console_writes.hpp"
+
+namespace flatland::harness {
+
+void write_plain(ConsoleChannel& channel, std::string_view text) {
+    channel.write(text);
+    channel.flush();
+}
+
+void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word, TermColor color) {
+    if (colour) {
+        channel.set_foreground(color);
+    }
+    channel.write(word);
+    if (colour) {
+        channel.reset();
+    }
+    channel.flush();
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,18 @@
+#pragma once
+
+// The two ways the human and compact formats put text on the console. Every piece is flushed
+// at once, so the console always shows the report up to the last event.
+
+#include <string_view>
+
+#include "runner/console/console_channel.hpp"
+
+namespace flatland::harness {
+
+void write_plain(ConsoleChannel& channel, std::string_view text);
+
+// Sets the colour around the word only when `colour` is on; a colour error stops before the
+// word is written.
+void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word, TermColor color);
+
+}  // namespace flatland::harness

@@ -1,0 +1,27 @@
+#pragma once
+
+// The machine-readable report: one JSON object per line for the suite, every test and the end.
+
+#include "runner/console/console_channel.hpp"
+#include "runner/report/report_writer.hpp"
+
+namespace flatland::harness {
+
+// Never coloured, and names are never padded.
+class JsonReport final : public ReportWriter {
+  public:
+    explicit JsonReport(ConsoleChannel& channel);
+
+    void on_run_start(std::uint64_t count) override;
+    void on_test_start(const TestDescriptor& test) override;
+    void on_test_slow(const TestDescriptor& test) override;
+    void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<std::chrono::nanoseconds> time, std::string_view output,
+                        const RunTally& tally) override;
+    bool on_run_end(const RunTally& tally) override;
+
+  private:
+    ConsoleChannel& channel_;
+};
+
+}  // namespace flatland::harness

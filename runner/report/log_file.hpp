@@ -1,0 +1,40 @@
+#pragma once
+
+// The file that --logfile names: one line per test result, or per listed test.
+
+#include <string>
+#include <string_view>
+
+#include "runner/outcome.hpp"
+#include "runner/test_descriptor.hpp"
+
+namespace flatland::harness {
+
+class LogFile {
+  public:
+    // Creates the file, or truncates it. Throws IoError when it cannot.
+    explicit LogFile(const std::string& path);
+    ~LogFile();
+
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // "<word> <name>", " <0.004s>" when a duration was measured, "\n". Throws IoError.
+    void write_result(const FinishedTest& result);
+
+    // "test <name>\n" or "benchmark <name>\n". Throws IoError.
+    void write_listed(const TestDescriptor& test);
+
+  private:
+    void write(std::string_view text);
+
+    int descriptor_;
+};
+
+// The word that starts a result's line: "ok", "failed: <message>", the benchmark figures, ...
+std::string log_result_word(const TestOutcome& outcome);
+
+// "test" or "benchmark", as the listing names the kind of an entry.
+std::string_view entry_kind(const TestDescriptor& test);
+
+}  // namespace flatland::harness

@@ -1,0 +1,108 @@
+#include "runner/report/pretty_report.hpp"
+
+#include <string>
+
+#include "runner/report/bench_figures_text.hpp"
+#include "runner/report/console_writes.hpp"
+#include "runner/report/report_text.hpp"
+#include "runner/report/result_section.hpp"
+#include "runner/report/summary_line.hpp"
+
+namespace flatland::harness {
+namespace {
+
+struct ResultWord {
+    std::string_view word;
+    TermColor color;
+};
+
+ResultWord result_word(TestOutcome::Kind kind) {
+    switch (kind) {
+        case TestOutcome::Ok:
+            return {"ok", TermColor::Green};
+        case TestOutcome::Failed:
+        case TestOutcome::FailedWithMessage:
+            return {"FAILED", TermColor::Red};
+        case TestOutcome::Ignored:
+            return {"ignored", TermColor::Yellow};
+        case TestOutcome::AllowedFailure:
+            return {"FAILED (allowed)", TermColor::Yellow};
+        case TestOutcome::TimeLimitExceeded:
+            return {"FAILED (time limit exceeded)", TermColor::Red};
+        case TestOutcome::Benchmark:
+            break;
+    }
+    return {"bench", TermColor::Cyan};
+}
+
+}  // namespace
+
+HumanReport::HumanReport(ConsoleChannel& channel, bool colour,
+                         std::optional<TimeDisplay> time_display, NameColumn names,
+                         bool multithreaded)
+    : channel_(channel),
+      colour_(colour),
+      time_display_(time_display),
+      names_(names),
+      multithreaded_(multithreaded) {}
+
+void HumanReport::write_test_name(const TestDescriptor& test) {
+    write_plain(channel_, "test " + names_.display(test) + " ... ");
+}
+
+void HumanReport::on_run_start(std::uint64_t count) {
+    write_plain(channel_, run_start_text(count));
+}
+
+void HumanReport::on_test_start(const TestDescriptor& test) {
+    // With several threads results come in completion order, so the line waits for the result.
+    if (!multithreaded_) {
+        write_test_name(test);
+    }
+}
+
+void HumanReport::on_test_slow(const TestDescriptor& test) {
+    if (multithreaded_) {
+        write_test_name(test);
+    }
+    write_plain(channel_, slow_test_text(test.name));
+}
+
+void HumanReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+                                 std::optional<std::chrono::nanoseconds> time,
+                                 std::string_view /*output*/, const RunTally& /*tally*/) {
+    if (multithreaded_) {
+        write_test_name(test);
+    }
+    const ResultWord word = result_word(outcome.kind);
+    write_coloured(channel_, colour_, word.word, word.color);
+    if (outcome.kind == TestOutcome::Benchmark) {
+        write_plain(channel_, ": " + bench_figures_text(outcome.figures));
+    }
+    if (time_display_ && time) {
+        const std::string text = time_text(*time);
+        if (const auto color = time_display_->colour_for(test.kind, *time)) {
+            write_coloured(channel_, colour_, text, *color);
+        } else {
+            write_plain(channel_, text);
+        }
+    }
+    write_plain(channel_, "\n");
+}
+
+bool HumanReport::on_run_end(const RunTally& tally) {
+    if (tally.show_output) {
+        write_result_section(channel_, "successes", tally.successes);
+    }
+    if (tally.failed != 0) {
+        if (!tally.failures.empty()) {
+            write_result_section(channel_, "failures", tally.failures);
+        }
+        if (!tally.time_failures.empty()) {
+            write_result_section(channel_, "failures (time limit exceeded)", tally.time_failures);
+        }
+    }
+    return write_summary_line(channel_, colour_, tally);
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,40 @@
+#pragma once
+
+// The default, human-readable report: one line per test, the output of failed tests and a
+// summary line.
+
+#include <optional>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/report/name_column.hpp"
+#include "runner/report/report_writer.hpp"
+#include "runner/report/time_display.hpp"
+
+namespace flatland::harness {
+
+class HumanReport final : public ReportWriter {
+  public:
+    // `time_display` is present when durations are measured; `multithreaded` when results may
+    // arrive in another order than the tests started.
+    HumanReport(ConsoleChannel& channel, bool colour, std::optional<TimeDisplay> time_display,
+                NameColumn names, bool multithreaded);
+
+    void on_run_start(std::uint64_t count) override;
+    void on_test_start(const TestDescriptor& test) override;
+    void on_test_slow(const TestDescriptor& test) override;
+    void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<std::chrono::nanoseconds> time, std::string_view output,
+                        const RunTally& tally) override;
+    bool on_run_end(const RunTally& tally) override;
+
+  private:
+    void write_test_name(const TestDescriptor& test);
+
+    ConsoleChannel& channel_;
+    bool colour_;
+    std::optional<TimeDisplay> time_display_;
+    NameColumn names_;
+    bool multithreaded_;
+};
+
+}  // namespace flatland::harness

@@ -1,0 +1,48 @@
+#include "runner/report/report_sink.hpp"
+
+#include "core/check.hpp"
+
+namespace flatland::harness {
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+ReportSink::ReportSink(ReportWriter& writer, RunTally& tally, LogFile* log_file)
+    : writer_(writer), tally_(tally), log_file_(log_file) {}
+
+void ReportSink::on_event(const RunEvent& event) {
+    std::visit(Overloaded{
+                   [&](const FilteredOutEvent& filtered) { tally_.filtered_out = filtered.count; },
+                   [&](const SelectedEvent& selected) {
+                       tally_.total = selected.tests->size();
+                       writer_.on_run_start(tally_.total);
+                   },
+                   [&](const StartedEvent& started) { writer_.on_test_start(*started.test); },
+                   [&](const SlowEvent& slow) { writer_.on_test_slow(*slow.test); },
+                   [&](const FinishedEvent& finished) {
+                       const FinishedTest& result = finished.result;
+                       if (log_file_ != nullptr) {
+                           log_file_->write_result(result);
+                       }
+                       writer_.on_test_result(result.descriptor, result.outcome, result.duration,
+                                              result.output, tally_);
+                       tally_.count(result);
+                   },
+               },
+               event);
+}
+
+bool ReportSink::finish() {
+    FLATLAND_ASSERT_EQ_MSG(tally_.reported(), tally_.total,
+                           "every selected test must be reported exactly once");
+    return writer_.on_run_end(tally_);
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,63 @@
+#pragma once
+
+// The interface of a report format and the tallies of one run that the formats read.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/outcome.hpp"
+#include "runner/test_descriptor.hpp"
+
+namespace flatland::harness {
+
+// A finished test kept for the closing sections of a report.
+struct ReportedTest {
+    TestDescriptor test;
+    std::string output;  // captured bytes, as the test wrote them
+};
+
+struct RunTally {
+    std::uint64_t total = 0;
+    std::uint64_t passed = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t ignored = 0;
+    std::uint64_t allowed_fail = 0;
+    std::uint64_t filtered_out = 0;
+    std::uint64_t measured = 0;
+    std::vector<ReportedTest> successes;      // Ok, in arrival order
+    std::vector<ReportedTest> failures;       // Failed and FailedWithMessage
+    std::vector<ReportedTest> time_failures;  // TimeLimitExceeded
+    bool show_output = false;
+
+    // Counts one result. A failure with a message keeps "note: <message>" after its output.
+    void count(const FinishedTest& result);
+
+    // Results counted so far, whatever their outcome.
+    std::uint64_t reported() const noexcept {
+        return passed + failed + ignored + measured + allowed_fail;
+    }
+};
+
+// One report format. Every operation throws IoError when it cannot write; the first error ends
+// the run and on_run_end is then never called.
+class ReportWriter {
+  public:
+    virtual ~ReportWriter() = default;
+
+    virtual void on_run_start(std::uint64_t count) = 0;
+    virtual void on_test_start(const TestDescriptor& test) = 0;
+    // The test is still running after slow_test_seconds.
+    virtual void on_test_slow(const TestDescriptor& test) = 0;
+    // `tally` does not count this result yet.
+    virtual void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+                                std::optional<std::chrono::nanoseconds> time,
+                                std::string_view output, const RunTally& tally) = 0;
+    // Returns whether the run succeeded.
+    virtual bool on_run_end(const RunTally& tally) = 0;
+};
+
+}  // namespace flatland::harness

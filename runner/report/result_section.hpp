@@ -1,0 +1,19 @@
+#pragma once
+
+// The closing section of the human and compact formats that shows what listed tests printed
+// and then their names.
+
+#include <string_view>
+#include <vector>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/report/report_writer.hpp"
+
+namespace flatland::harness {
+
+// "\n<title>:\n", a "---- <name> stdout ----" block for every test that printed something
+// (in arrival order), "\n<title>:\n" again and the names in ascending byte order.
+void write_result_section(ConsoleChannel& channel, std::string_view title,
+                          const std::vector<ReportedTest>& tests);
+
+}  // namespace flatland::harness

@@ -1,0 +1,14 @@
+#pragma once
+
+// The last line of the human and compact formats: "test result: ok. 6 passed; ...".
+
+#include "runner/console/console_channel.hpp"
+#include "runner/report/report_writer.hpp"
+
+namespace flatland::harness {
+
+// Writes the line and the blank line after it; returns whether the run succeeded (no test
+// failed; allowed failures do not count).
+bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally);
+
+}  // namespace flatland::harness

@@ -1,0 +1,35 @@
+#pragma once
+
+// The compact report: one character per test, a progress count after every hundred, and the
+// same closing sections and summary as the human format.
+
+#include <cstdint>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/report/name_column.hpp"
+#include "runner/report/report_writer.hpp"
+
+namespace flatland::harness {
+
+class CompactReport final : public ReportWriter {
+  public:
+    CompactReport(ConsoleChannel& channel, bool colour, NameColumn names, bool multithreaded);
+
+    void on_run_start(std::uint64_t count) override;
+    void on_test_start(const TestDescriptor& test) override;
+    void on_test_slow(const TestDescriptor& test) override;
+    void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<std::chrono::nanoseconds> time, std::string_view output,
+                        const RunTally& tally) override;
+    bool on_run_end(const RunTally& tally) override;
+
+  private:
+    ConsoleChannel& channel_;
+    bool colour_;
+    NameColumn names_;
+    bool multithreaded_;
+    std::uint64_t characters_written_ = 0;
+    std::uint64_t announced_ = 0;
+};
+
+}  // namespace flatland::harness

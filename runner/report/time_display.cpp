@@ -1,0 +1,22 @@
+#include "runner/report/time_display.hpp"
+
+#include <cstddef>
+
+namespace flatland::harness {
+
+std::optional<TermColor> TimeDisplay::colour_for(TestKind kind,
+                                                 std::chrono::nanoseconds duration) const {
+    if (!colored) {
+        return std::nullopt;
+    }
+    const TimeThreshold& threshold = thresholds[static_cast<std::size_t>(kind)];
+    if (duration >= threshold.critical) {
+        return TermColor::Red;
+    }
+    if (duration >= threshold.warn) {
+        return TermColor::Yellow;
+    }
+    return std::nullopt;
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared by the command-line tests: parsing a list of words, reading the result, and an
+// environment free of the harness's variables for the duration of a test.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runner/cli/command_line.hpp"
+#include "runner/cli/environment.hpp"
+
+namespace flatland::harness::testing {
+
+inline ParseResult parse(std::initializer_list<std::string_view> arguments) {
+    std::vector<std::string_view> words{"flatland-tests"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return parse_options(words);
+}
+
+inline std::string describe(const ParseResult& result) {
+    if (const auto* error = std::get_if<OptionError>(&result)) {
+        return "error: " + error->message;
+    }
+    return std::holds_alternative<HelpRequested>(result) ? "help" : "options";
+}
+
+// The message of an error, or a description of what came instead.
+inline std::string error_message(const ParseResult& result) {
+    if (const auto* error = std::get_if<OptionError>(&result)) {
+        return error->message;
+    }
+    return "<" + describe(result) + ">";
+}
+
+// Sets or removes a variable and puts the previous state back afterwards.
+class ScopedVariable {
+  public:
+    ScopedVariable(std::string_view name, std::optional<std::string> value) : name_(name) {
+        if (const char* previous = ::getenv(name_.c_str())) {
+            previous_ = previous;
+        }
+        apply(value);
+    }
+    ~ScopedVariable() { apply(previous_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    void apply(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// Every test starts with none of the harness's variables set.
+class CleanEnvironmentTest : public ::testing::Test {
+  private:
+    ScopedVariable nocapture_{cli::nocapture_variable, std::nullopt};
+    ScopedVariable threads_{cli::test_threads_variable, std::nullopt};
+    ScopedVariable unit_{cli::unit_time_variable, std::nullopt};
+    ScopedVariable integration_{cli::integration_time_variable, std::nullopt};
+    ScopedVariable documentation_{cli::documentation_time_variable, std::nullopt};
+};
+
+}  // namespace flatland::harness::testing

@@ -1,0 +1,173 @@
+// The no-capture and time-threshold variables, read while the command line is validated.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "cli_test_support.hpp"
+#include "support/capture_failure.hpp"
+
+namespace flatland::harness::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+class NocaptureVariable : public CleanEnvironmentTest {
+  protected:
+    static bool nocapture() {
+        const auto result = parse({});
+        if (!std::holds_alternative<RunOptions>(result)) {
+            ADD_FAILURE() << describe(result);
+            return false;
+        }
+        return std::get<RunOptions>(result).nocapture;
+    }
+};
+
+TEST_F(NocaptureVariable, AnyValueButZeroTurnsCaptureOff) {
+    EXPECT_FALSE(nocapture());
+    for (const char* value : {"1", "", "00", "false", " 0"}) {
+        ScopedVariable variable(cli::nocapture_variable, value);
+        EXPECT_TRUE(nocapture()) << '"' << value << '"';
+    }
+    ScopedVariable zero(cli::nocapture_variable, "0");
+    EXPECT_FALSE(nocapture());
+    const auto result = parse({"--nocapture"});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(result));
+    EXPECT_TRUE(std::get<RunOptions>(result).nocapture);
+}
+
+TEST_F(NocaptureVariable, ValueThatIsNotTextCountsAsUnset) {
+    ScopedVariable variable(cli::nocapture_variable, "\xFF\xFE");
+    EXPECT_FALSE(nocapture());
+}
+
+class TimeThresholdVariables : public CleanEnvironmentTest {
+  protected:
+    static TimeOptions time_options() {
+        const auto result = parse({"-Zunstable-options", "--report-time"});
+        if (!std::holds_alternative<RunOptions>(result) ||
+            !std::get<RunOptions>(result).time_options) {
+            ADD_FAILURE() << describe(result);
+            return {};
+        }
+        return *std::get<RunOptions>(result).time_options;
+    }
+
+    // The message of the failed check that parsing raises, or "<no failure>".
+    static std::string failure_message() {
+        const auto failure = flatland::testing::capture_failure([] {
+            parse({"-Zunstable-options", "--ensure-time"});
+        });
+        return failure ? failure->message : "<no failure>";
+    }
+};
+
+TEST_F(TimeThresholdVariables, ValuesReplaceTheKindsDefaults) {
+    ScopedVariable unit(cli::unit_time_variable, "10,20");
+    ScopedVariable integration(cli::integration_time_variable, "+30,30");
+    ScopedVariable documentation(cli::documentation_time_variable, "0,18446744073709551615");
+    const TimeOptions time = time_options();
+    EXPECT_EQ(time.unit.warn, milliseconds(10));
+    EXPECT_EQ(time.unit.critical, milliseconds(20));
+    EXPECT_EQ(time.integration.warn, milliseconds(30));
+    EXPECT_EQ(time.integration.critical, milliseconds(30));
+    EXPECT_EQ(time.documentation.warn, milliseconds(0));
+    // Beyond the range of the duration type the critical time saturates instead of wrapping.
+    EXPECT_EQ(time.documentation.critical, std::chrono::nanoseconds::max());
+}
+
+TEST_F(TimeThresholdVariables, UnsetOrNotTextKeepsDefaults) {
+    ScopedVariable unit(cli::unit_time_variable, "\xC0\x80");
+    ScopedVariable integration(cli::integration_time_variable, "1,2");
+    const TimeOptions time = time_options();
+    EXPECT_EQ(time.unit.warn, milliseconds(50));
+    EXPECT_EQ(time.unit.critical, milliseconds(100));
+    EXPECT_EQ(time.integration.critical, milliseconds(2));
+    EXPECT_EQ(time.documentation.warn, milliseconds(500));
+    EXPECT_EQ(time.documentation.critical, milliseconds(1000));
+}
+
+TEST_F(TimeThresholdVariables, NotReadWithoutTimeOptions) {
+    ScopedVariable unit(cli::unit_time_variable, "nonsense");
+    EXPECT_TRUE(std::holds_alternative<RunOptions>(parse({})));
+    // The gate refusal comes before the variables are read.
+    EXPECT_EQ(error_message(parse({"--report-time"})),
+              "The \"--report-time\" flag is only accepted with \"-Z unstable-options\"");
+}
+
+struct InvalidThreshold {
+    std::string value;
+    std::string message;
+};
+
+class InvalidThresholdValue : public TimeThresholdVariables,
+                              public ::testing::WithParamInterface<InvalidThreshold> {};
+
+TEST_P(InvalidThresholdValue, IsAFailedCheck) {
+    ScopedVariable unit(cli::unit_time_variable, GetParam().value);
+    EXPECT_EQ(failure_message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, InvalidThresholdValue,
+    ::testing::Values(
+        InvalidThreshold{"100",
+                         "Duration variable FLATLAND_TEST_TIME_UNIT expected to have 2 "
+                         "numbers separated by comma, but got 100"},
+        // The warn part is read before the comma is looked for.
+        InvalidThreshold{"abc",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is expected "
+                         "to be a number, but got abc"},
+        InvalidThreshold{"",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is expected "
+                         "to be a number, but got "},
+        InvalidThreshold{"x1,2",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is "
+                         "expected to be a number, but got x1"},
+        InvalidThreshold{"1,abc",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is "
+                         "expected to be a number, but got abc"},
+        InvalidThreshold{"1,2,3",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is "
+                         "expected to be a number, but got 2,3"},
+        InvalidThreshold{"1,",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is "
+                         "expected to be a number, but got "},
+        InvalidThreshold{"1, 2",
+                         "Duration value in variable FLATLAND_TEST_TIME_UNIT is "
+                         "expected to be a number, but got  2"},
+        InvalidThreshold{"200,100",
+                         "Test execution warn time should be less or equal to the critical time"}));
+
+TEST_F(TimeThresholdVariables, FailureNamesItsVariableAndCheckedInKindOrder) {
+    ScopedVariable integration(cli::integration_time_variable, "5");
+    ScopedVariable documentation(cli::documentation_time_variable, "x");
+    EXPECT_EQ(failure_message(),
+              "Duration variable FLATLAND_TEST_TIME_INTEGRATION expected to have 2 numbers "
+              "separated by comma, but got 5");
+
+    ScopedVariable unit(cli::unit_time_variable, "9,1");
+    EXPECT_EQ(failure_message(),
+              "Test execution warn time should be less or equal to the critical time");
+}
+
+TEST_F(TimeThresholdVariables, DocumentationVariableIsRead) {
+    ScopedVariable documentation(cli::documentation_time_variable, "x");
+    EXPECT_EQ(failure_message(),
+              "Duration value in variable FLATLAND_TEST_TIME_DOCTEST is expected to be a number, "
+              "but got x");
+}
+
+TEST_F(TimeThresholdVariables, FailureComesBeforeLaterValidation) {
+    ScopedVariable unit(cli::unit_time_variable, "1");
+    const auto failure = flatland::testing::capture_failure([] {
+        parse({"-Zunstable-options", "--report-time", "--ignored", "--include-ignored"});
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->file, "runner/cli/time_threshold_variable.cpp");
+}
+
+}  // namespace
+}  // namespace flatland::harness::testing

@@ -1,0 +1,47 @@
+#pragma once
+
+// A console channel that keeps what a report writes, with colour calls as visible markers
+// ("<fg 2>ok<reset>"), and can fail on a chosen write.
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/io_error.hpp"
+
+namespace flatland::harness::testing {
+
+class FakeChannel final : public ConsoleChannel {
+  public:
+    std::string text;
+    std::size_t writes = 0;
+    std::size_t flushes = 0;
+    // Writes since the last flush, and the most ever seen between two flushes.
+    std::size_t unflushed_writes = 0;
+    std::size_t most_unflushed_writes = 0;
+    // The write with this number (from 1) throws instead of writing.
+    std::optional<std::size_t> failing_write;
+
+    void write(std::string_view piece) override {
+        ++writes;
+        if (failing_write && writes == *failing_write) {
+            throw IoError("Broken pipe (os error 32, EPIPE)");
+        }
+        text += piece;
+        ++unflushed_writes;
+        most_unflushed_writes = std::max(most_unflushed_writes, unflushed_writes);
+    }
+    void flush() override {
+        ++flushes;
+        unflushed_writes = 0;
+    }
+    void set_foreground(TermColor color) override {
+        text += "<fg " + std::to_string(static_cast<int>(color)) + ">";
+    }
+    void reset() override { text += "<reset>"; }
+};
+
+}  // namespace flatland::harness::testing
