@@ -6,21 +6,6 @@
 namespace flatland::harness {
 namespace {
 
-// Tests of unknown kind are held to fixed limits, whatever the environment says.
-std::chrono::nanoseconds critical_time(const TimeOptions& options, TestKind kind) {
-    switch (kind) {
-        case TestKind::Unit:
-            return options.unit.critical;
-        case TestKind::Integration:
-            return options.integration.critical;
-        case TestKind::Documentation:
-            return options.documentation.critical;
-        case TestKind::Unknown:
-            break;
-    }
-    return std::chrono::seconds(120);
-}
-
 TestOutcome failed_with(std::string message) {
     return TestOutcome{TestOutcome::FailedWithMessage, std::move(message), {}};
 }
@@ -87,7 +72,7 @@ TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
         return outcome;
     }
     if (time_options && time_options->enforce_limits && duration &&
-        *duration >= critical_time(*time_options, test.kind)) {
+        *duration >= time_options->threshold_for(test.kind).critical) {
         outcome.kind = TestOutcome::TimeLimitExceeded;
     }
     return outcome;
