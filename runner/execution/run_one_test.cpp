@@ -1,0 +1,66 @@
+#include <optional>
+#include <string>
+
+#include "runner/bencher.hpp"
+#include "runner/execution/output_capture.hpp"
+#include "runner/execution/run_loop.hpp"
+#include "runner/execution/test_call.hpp"
+#include "runner/execution/test_thread.hpp"
+
+namespace flatland::harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Benchmarks run as benchmarks only in benchmark mode; otherwise their body runs once, as a test.
+bool measures_benchmark(const RunOptions& options, const TestDescriptor& test) {
+    return options.bench_mode && test.is_benchmark();
+}
+
+FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
+    CaptureBuffer capture;
+    Bencher bencher(measures_benchmark(options, test) ? Bencher::Mode::Measure
+                                                      : Bencher::Mode::Once);
+    std::optional<std::chrono::nanoseconds> duration;
+    TestEnding ending;
+    {
+        std::optional<OutputCapture> redirect;
+        if (!options.nocapture) {
+            redirect.emplace(capture);
+        }
+        const std::optional<Clock::time_point> started =
+            options.time_options ? std::optional(Clock::now()) : std::nullopt;
+        ending = call_test_function(test.function, bencher);
+        if (started) {
+            duration = Clock::now() - *started;
+        }
+    }
+    TestOutcome outcome = judge_outcome(test, ending, options.time_options, duration);
+    if (measures_benchmark(options, test) && outcome.kind == TestOutcome::Ok) {
+        outcome.kind = TestOutcome::Benchmark;
+        outcome.figures = bencher.figures();
+    }
+    return FinishedTest{test, std::move(outcome), duration, capture.copy_bytes()};
+}
+
+}  // namespace
+
+void run_one_test(const RunOptions& options, const TestDescriptor& test, std::size_t position,
+                  bool forced_ignore, bool own_thread, const std::shared_ptr<ResultQueue>& queue) {
+    if (test.ignored || forced_ignore) {
+        queue->put(
+            {position, FinishedTest{test, TestOutcome{TestOutcome::Ignored, {}, {}}, {}, {}}});
+        return;
+    }
+    if (!own_thread) {
+        queue->put({position, run_here(options, test)});
+        return;
+    }
+    // The thread gets its own copies: the run may end (and its options go away) before a
+    // detached thread does.
+    spawn_test_thread(std::string(test.name), [options, test, position, queue] {
+        queue->put({position, run_here(options, test)});
+    });
+}
+
+}  // namespace flatland::harness

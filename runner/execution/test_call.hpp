@@ -1,0 +1,21 @@
+#pragma once
+
+// Calls a table entry's function on the current thread and tells how it ended: normally, by a
+// failed check, or by any other exception.
+
+#include "runner/bencher.hpp"
+#include "runner/outcome.hpp"
+#include "runner/test_descriptor.hpp"
+
+namespace flatland::harness {
+
+// Calls the test (or hands the benchmark `bencher`) through the backtrace begin marker, so that
+// short backtraces stop at the test's own code, and catches whatever ends it. A failed
+// check has already written its report; any other exception gets a report of the same layout
+// here, written to std::cerr so that it lands in the test's capture.
+TestEnding call_test_function(const TestFunction& function, Bencher& bencher);
+
+// The demangled type of the exception being handled, for failures that carry no text.
+std::string current_exception_type_name();
+
+}  // namespace flatland::harness

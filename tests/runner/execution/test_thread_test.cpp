@@ -1,0 +1,64 @@
+#include "runner/execution/test_thread.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <future>
+#include <string>
+
+#include "core/failure.hpp"
+
+namespace flatland::harness {
+namespace {
+
+TEST(TestThread, OperatingSystemNameKeepsAtMostFifteenBytes) {
+    EXPECT_EQ(os_thread_name("short"), "short");
+    EXPECT_EQ(os_thread_name("exactly_15_byte"), "exactly_15_byte");
+    EXPECT_EQ(os_thread_name("color::color_type::tests::test_from_hex"), "color::color_ty");
+    // "é" is two bytes at 14 and 15: the cut moves before it rather than splitting it.
+    EXPECT_EQ(os_thread_name("abcdefghijklmn\xC3\xA9xyz"), "abcdefghijklmn");
+}
+
+struct ThreadFacts {
+    std::string harness_name;
+    std::string os_name;
+    std::size_t stack_size = 0;
+};
+
+TEST(TestThread, RunsDetachedWithTheTestNameAndStackSize) {
+    std::promise<ThreadFacts> promise;
+    auto facts_future = promise.get_future();
+    spawn_test_thread("suite::module::a_rather_long_test_name", [&promise] {
+        ThreadFacts facts;
+        facts.harness_name = std::string(core::current_thread_name());
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        facts.os_name = name;
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstacksize(&attributes, &facts.stack_size);
+        pthread_attr_destroy(&attributes);
+        promise.set_value(facts);
+    });
+    const ThreadFacts facts = facts_future.get();
+    EXPECT_EQ(facts.harness_name, "suite::module::a_rather_long_test_name");
+    EXPECT_EQ(facts.os_name, "suite::module::");
+    // FLATLAND_MIN_STACK may set another size for this process; 2 MiB without it. The C
+    // library may hand out a cached, somewhat larger stack of an ended thread.
+    EXPECT_GE(facts.stack_size, test_stack_size());
+    if (std::getenv(min_stack_variable) == nullptr) {
+        EXPECT_EQ(test_stack_size(), 2u * 1024 * 1024);
+    }
+}
+
+TEST(TestThread, StackSizeTextIsADecimalNumberOfBytes) {
+    EXPECT_EQ(stack_size_from(nullptr), 2u * 1024 * 1024);
+    EXPECT_EQ(stack_size_from("8388608"), 8388608u);
+    EXPECT_EQ(stack_size_from("65536"), 65536u);
+    EXPECT_EQ(stack_size_from(""), 2u * 1024 * 1024);
+    EXPECT_EQ(stack_size_from("4M"), 2u * 1024 * 1024);
+    EXPECT_EQ(stack_size_from("-1"), 2u * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace flatland::harness
