@@ -28,6 +28,8 @@ struct Location {
 
 // The location where this macro is written; inside another macro, where that macro is invoked.
 // g++ 12 has std::source_location but no __builtin_COLUMN; clang 14 is the other way round.
+// clang 14 reports a function-like macro invocation at its closing parenthesis, so in clang
+// builds the column of a check is where the check ends rather than where it begins.
 #if defined(__clang__)
 #define FLATLAND_HERE \
     (::flatland::core::Location{__builtin_FILE(), __builtin_LINE(), __builtin_COLUMN()})
