@@ -1,0 +1,57 @@
+#pragma once
+
+// Runs the real test executables with a fixed environment, so that nothing of the caller's
+// terminal or settings leaks into the bytes they write.
+
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+
+namespace flatland::e2e {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+inline const std::string tests_exe = FLATLAND_TESTS_EXE;
+inline const std::string fixture_exe = FLATLAND_FIXTURE_EXE;
+
+// Every variable that changes what the executables write, unset unless a case sets it.
+inline Env quiet_environment() {
+    Env env;
+    for (const char* name :
+         {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON", "FLATLAND_BACKTRACE",
+          "FLATLAND_TEST_NOCAPTURE", "FLATLAND_TEST_THREADS", "FLATLAND_TEST_TIME_UNIT",
+          "FLATLAND_TEST_TIME_INTEGRATION", "FLATLAND_TEST_TIME_DOCTEST", "FLATLAND_MIN_STACK",
+          "FLATLAND_FIXTURE_TRIVIAL"}) {
+        env[name] = std::nullopt;
+    }
+    return env;
+}
+
+inline testing::ProcessSpec spec_for(const std::string& program, std::vector<std::string> args,
+                                     const Env& overrides = {}) {
+    testing::ProcessSpec spec;
+    spec.program = program;
+    spec.args = std::move(args);
+    spec.env = quiet_environment();
+    for (const auto& [name, value] : overrides) {
+        spec.env[name] = value;
+    }
+    return spec;
+}
+
+inline testing::ProcessResult run(const std::string& program, std::vector<std::string> args,
+                                  const Env& overrides = {}) {
+    return testing::run_process(spec_for(program, std::move(args), overrides));
+}
+
+// Source lines and columns move with every edit of the fixture; the rest of a report does not.
+inline std::string mask_locations(const std::string& text) {
+    static const std::regex location(R"(\.(cpp|hpp):\d+:\d+)");
+    return std::regex_replace(text, location, ".$1:L:C");
+}
+
+}  // namespace flatland::e2e
