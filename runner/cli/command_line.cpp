@@ -21,7 +21,7 @@ constexpr std::array gated_flags{OptionId::ForceRunInProcess, OptionId::ExcludeS
                                  OptionId::EnsureTime};
 
 std::string gate_message(OptionId flag) {
-    return "The \"--" + std::string(cli::option_spec(flag).long_name) +
+    return "The \"" + std::string(cli::option_spec(flag).long_name) +
            "\" flag is only accepted with \"-Z unstable-options\"";
 }
 

@@ -145,7 +145,7 @@ TEST_F(CommandLineSyntax, ReportTimeTakesOnlyAnAttachedValue) {
 
     // Without the gate the free word does not change the refusal.
     EXPECT_EQ(error_message(parse({"--report-time", "colored"})),
-              "The \"--report-time\" flag is only accepted with \"-Z unstable-options\"");
+              "The \"report-time\" flag is only accepted with \"-Z unstable-options\"");
 }
 
 TEST_F(CommandLineSyntax, SkipMayRepeatAndKeepsOrder) {

@@ -94,7 +94,7 @@ TEST_F(TimeThresholdVariables, NotReadWithoutTimeOptions) {
     EXPECT_TRUE(std::holds_alternative<RunOptions>(parse({})));
     // The gate refusal comes before the variables are read.
     EXPECT_EQ(error_message(parse({"--report-time"})),
-              "The \"--report-time\" flag is only accepted with \"-Z unstable-options\"");
+              "The \"report-time\" flag is only accepted with \"-Z unstable-options\"");
 }
 
 struct InvalidThreshold {

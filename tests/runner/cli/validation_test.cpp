@@ -34,17 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidLine{{"-Z", "Unstable-Options"}, "Unrecognized option to `Z`"},
         InvalidLine{{"-Z="}, "Unrecognized option to `Z`"},
         InvalidLine{{"--force-run-in-process"},
-                    "The \"--force-run-in-process\" flag is only accepted with \"-Z "
+                    "The \"force-run-in-process\" flag is only accepted with \"-Z "
                     "unstable-options\""},
         InvalidLine{{"--exclude-should-panic"},
-                    "The \"--exclude-should-panic\" flag is only accepted with \"-Z "
+                    "The \"exclude-should-panic\" flag is only accepted with \"-Z "
                     "unstable-options\""},
         InvalidLine{{"--include-ignored"},
-                    "The \"--include-ignored\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"include-ignored\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"--report-time=colored"},
-                    "The \"--report-time\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"report-time\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"--ensure-time"},
-                    "The \"--ensure-time\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"ensure-time\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"-Z", gate, "--include-ignored", "--ignored"},
                     "the options --include-ignored and --ignored are mutually exclusive"},
         InvalidLine{{"--test-threads", "0"}, "argument for --test-threads must not be 0"},
@@ -93,18 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unrecognized option to `Z`"},
         InvalidLine{{"--ensure-time", "--report-time", "--include-ignored",
                      "--exclude-should-panic", "--force-run-in-process"},
-                    "The \"--force-run-in-process\" flag is only accepted with \"-Z "
+                    "The \"force-run-in-process\" flag is only accepted with \"-Z "
                     "unstable-options\""},
         InvalidLine{
             {"--ensure-time", "--report-time", "--include-ignored", "--exclude-should-panic"},
-            "The \"--exclude-should-panic\" flag is only accepted with \"-Z "
+            "The \"exclude-should-panic\" flag is only accepted with \"-Z "
             "unstable-options\""},
         InvalidLine{{"--ensure-time", "--report-time", "--include-ignored"},
-                    "The \"--include-ignored\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"include-ignored\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"--ensure-time", "--report-time"},
-                    "The \"--report-time\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"report-time\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"--include-ignored", "--ignored", "--format", "json"},
-                    "The \"--include-ignored\" flag is only accepted with \"-Z unstable-options\""},
+                    "The \"include-ignored\" flag is only accepted with \"-Z unstable-options\""},
         InvalidLine{{"--test-threads", "0", "-Zunstable-options", "--ignored", "--include-ignored"},
                     "the options --include-ignored and --ignored are mutually exclusive"},
         InvalidLine{{"--color", "x", "--test-threads", "0"},

@@ -68,24 +68,26 @@ TEST(CommandLineErrors, EachRejectedLineWritesOnlyItsErrorAndEndsWith101) {
 // The gate messages are worded freely; each names its flag in double quotes and the gate.
 TEST(CommandLineErrors, GatedOptionsNeedTheGate) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--force-run-in-process"}, "force-run-in-process\" flag is only accepted"},
-        {{"--exclude-should-panic"}, "exclude-should-panic\" flag is only accepted"},
-        {{"--include-ignored"}, "include-ignored\" flag is only accepted"},
-        {{"--report-time"}, "report-time\" flag is only accepted"},
-        {{"--report-time", "colored"}, "report-time\" flag is only accepted"},
-        {{"--ensure-time"}, "ensure-time\" flag is only accepted"},
+        {{"--force-run-in-process"}, "error: The \"force-run-in-process\" flag is only accepted"},
+        {{"--exclude-should-panic"}, "error: The \"exclude-should-panic\" flag is only accepted"},
+        {{"--include-ignored"}, "error: The \"include-ignored\" flag is only accepted"},
+        {{"--report-time"}, "error: The \"report-time\" flag is only accepted"},
+        {{"--report-time", "colored"}, "error: The \"report-time\" flag is only accepted"},
+        {{"--ensure-time"}, "error: The \"ensure-time\" flag is only accepted"},
         // The gated flags are checked in their own order, whatever the command line's order.
-        {{"--ensure-time", "--include-ignored"}, "include-ignored\" flag is only accepted"},
+        {{"--ensure-time", "--include-ignored"},
+         "error: The \"include-ignored\" flag is only accepted"},
         {{"--format", "json"}, "\"json\""},
     };
     for (const auto& [args, start] : cases) {
         const auto result = run(tests_exe, args);
         const std::string where = ::testing::PrintToString(args);
         ASSERT_EQ(result.err.rfind("error: ", 0), 0U) << where << result.err;
-        if (start.back() != '"') {
-            EXPECT_EQ(result.err.rfind("error: The \"", 0), 0U) << where << result.err;
+        if (start.rfind("error: ", 0) == 0) {
+            EXPECT_EQ(result.err.rfind(start, 0), 0U) << where << result.err;
+        } else {
+            EXPECT_NE(result.err.find(start), std::string::npos) << where << result.err;
         }
-        EXPECT_NE(result.err.find(start), std::string::npos) << where << result.err;
         EXPECT_NE(result.err.find(gate_note), std::string::npos) << where << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << where << result.err;
         EXPECT_EQ(result.out, "") << where;
