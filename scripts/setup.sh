@@ -9,6 +9,7 @@ packages=(
     libdw-dev                # symbols, files and lines of backtraces
     libgtest-dev libgmock-dev  # the project's own tests
     libbenchmark-dev         # benchmarks
+    libabsl-dev time         # the benchmarks' baseline hash map; wall time and peak memory
     clang libclang-rt-14-dev # fuzz targets (libFuzzer)
     ncurses-bin              # tic and tput, for the terminal colour tests
 )
