@@ -15,6 +15,69 @@ namespace {
 const std::vector<std::string> stable_selection = {
     "--test-threads", "1", "--skip", "timing::", "--skip", "probe::", "--skip", "bench::"};
 
+// The failures sections and the summary are the same in the human and the compact format.
+const std::string failures_and_summary = R"__(
+failures:
+
+---- expect::any_returns stdout ----
+note: test did not panic as expected
+---- expect::message_mismatch stdout ----
+thread 'main' panicked at 'assertion failed: index < size', tests/fixture/outcome_table.cpp:L:C
+note: panic did not contain expected string
+      panic message: `"assertion failed: index < size"`,
+ expected substring: `"out of \"range\""`
+---- expect::message_non_text stdout ----
+thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
+note: expected panic with string value,
+ found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`
+     expected substring: `"oddity"`
+---- fail::boolean stdout ----
+thread 'main' panicked at 'assertion failed: small > 2', tests/fixture/outcome_table.cpp:L:C
+
+---- fail::equality stdout ----
+thread 'main' panicked at 'assertion failed: `(left == right)`
+  left: `2`,
+ right: `3`', tests/fixture/outcome_table.cpp:L:C
+
+---- fail::invalid_utf8_output stdout ----
+bad bytes: �� end
+thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
+
+---- fail::non_standard_type stdout ----
+thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
+
+---- fail::nonzero_status stdout ----
+thread 'main' panicked at 'assertion failed: `(left == right)`
+  left: `2`,
+ right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', runner/test_descriptor.hpp:L:C
+
+---- fail::prints_then_fails stdout ----
+to stdout
+to stderr
+to stdout again
+thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
+
+---- fail::runtime_error stdout ----
+thread 'main' panicked at 'plain runtime error', <unknown location>:0:0
+
+
+failures:
+    expect::any_returns
+    expect::message_mismatch
+    expect::message_non_text
+    expect::message_returns
+    fail::boolean
+    fail::equality
+    fail::invalid_utf8_output
+    fail::non_standard_type
+    fail::nonzero_status
+    fail::prints_then_fails
+    fail::runtime_error
+
+test result: FAILED. 8 passed; 12 failed (1 allowed); 3 ignored; 0 measured; 4 filtered out
+
+)__";
+
 const std::string pretty_report = R"__(
 running 23 tests
 test abort::fails_in_clean_up ... ignored
@@ -40,131 +103,12 @@ test kind::unknown ... ok
 test pass::plain ... ok
 test pass::prints ... ok
 test slow::runs_past_sixty_seconds ... ignored
-
-failures:
-
----- expect::any_returns stdout ----
-note: test did not panic as expected
----- expect::message_mismatch stdout ----
-thread 'main' panicked at 'assertion failed: index < size', tests/fixture/outcome_table.cpp:L:C
-note: panic did not contain expected string
-      panic message: `"assertion failed: index < size"`,
- expected substring: `"out of \"range\""`
----- expect::message_non_text stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
-note: expected panic with string value,
- found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`
-     expected substring: `"oddity"`
----- fail::boolean stdout ----
-thread 'main' panicked at 'assertion failed: small > 2', tests/fixture/outcome_table.cpp:L:C
-
----- fail::equality stdout ----
-thread 'main' panicked at 'assertion failed: `(left == right)`
-  left: `2`,
- right: `3`', tests/fixture/outcome_table.cpp:L:C
-
----- fail::invalid_utf8_output stdout ----
-bad bytes: �� end
-thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
-
----- fail::non_standard_type stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
-
----- fail::nonzero_status stdout ----
-thread 'main' panicked at 'assertion failed: `(left == right)`
-  left: `2`,
- right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', runner/test_descriptor.hpp:L:C
-
----- fail::prints_then_fails stdout ----
-to stdout
-to stderr
-to stdout again
-thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
-
----- fail::runtime_error stdout ----
-thread 'main' panicked at 'plain runtime error', <unknown location>:0:0
-
-
-failures:
-    expect::any_returns
-    expect::message_mismatch
-    expect::message_non_text
-    expect::message_returns
-    fail::boolean
-    fail::equality
-    fail::invalid_utf8_output
-    fail::non_standard_type
-    fail::nonzero_status
-    fail::prints_then_fails
-    fail::runtime_error
-
-test result: FAILED. 8 passed; 12 failed (1 allowed); 3 ignored; 0 measured; 4 filtered out
-
-)__";
+)__" + failures_and_summary;
 
 const std::string terse_report = R"__(
 running 23 tests
-ia.F.FFFFFFFFFFi......i
-failures:
-
----- expect::any_returns stdout ----
-note: test did not panic as expected
----- expect::message_mismatch stdout ----
-thread 'main' panicked at 'assertion failed: index < size', tests/fixture/outcome_table.cpp:L:C
-note: panic did not contain expected string
-      panic message: `"assertion failed: index < size"`,
- expected substring: `"out of \"range\""`
----- expect::message_non_text stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
-note: expected panic with string value,
- found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`
-     expected substring: `"oddity"`
----- fail::boolean stdout ----
-thread 'main' panicked at 'assertion failed: small > 2', tests/fixture/outcome_table.cpp:L:C
-
----- fail::equality stdout ----
-thread 'main' panicked at 'assertion failed: `(left == right)`
-  left: `2`,
- right: `3`', tests/fixture/outcome_table.cpp:L:C
-
----- fail::invalid_utf8_output stdout ----
-bad bytes: �� end
-thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
-
----- fail::non_standard_type stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
-
----- fail::nonzero_status stdout ----
-thread 'main' panicked at 'assertion failed: `(left == right)`
-  left: `2`,
- right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', runner/test_descriptor.hpp:L:C
-
----- fail::prints_then_fails stdout ----
-to stdout
-to stderr
-to stdout again
-thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
-
----- fail::runtime_error stdout ----
-thread 'main' panicked at 'plain runtime error', <unknown location>:0:0
-
-
-failures:
-    expect::any_returns
-    expect::message_mismatch
-    expect::message_non_text
-    expect::message_returns
-    fail::boolean
-    fail::equality
-    fail::invalid_utf8_output
-    fail::non_standard_type
-    fail::nonzero_status
-    fail::prints_then_fails
-    fail::runtime_error
-
-test result: FAILED. 8 passed; 12 failed (1 allowed); 3 ignored; 0 measured; 4 filtered out
-
-)__";
+ia.F.FFFFFFFFFFi......i)__" +
+                                 failures_and_summary;
 
 const std::string json_report = R"__({ "type": "suite", "event": "started", "test_count": 23 }
 { "type": "test", "event": "started", "name": "abort::fails_in_clean_up" }
