@@ -30,6 +30,7 @@ bool is_selected(const TestDescriptor& test, const RunOptions& options) {
 
 Selection select_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
     Selection selection;
+    selection.tests.reserve(tests.size());
     for (const TestDescriptor& test : tests) {
         if (!is_selected(test, options)) {
             continue;
@@ -40,9 +41,13 @@ Selection select_tests(const RunOptions& options, const std::vector<TestDescript
         }
     }
     // string_view compares byte-wise (char_traits<char> compares as unsigned char).
-    std::stable_sort(
-        selection.tests.begin(), selection.tests.end(),
-        [](const TestDescriptor& a, const TestDescriptor& b) { return a.name < b.name; });
+    const auto by_name = [](const TestDescriptor& a, const TestDescriptor& b) {
+        return a.name < b.name;
+    };
+    // Tables usually come sorted already; the check spares large runs the sort's buffer.
+    if (!std::is_sorted(selection.tests.begin(), selection.tests.end(), by_name)) {
+        std::stable_sort(selection.tests.begin(), selection.tests.end(), by_name);
+    }
     selection.filtered_out = tests.size() - selection.tests.size();
     return selection;
 }

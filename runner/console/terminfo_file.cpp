@@ -1,5 +1,7 @@
 #include "runner/console/terminfo_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <vector>
 
@@ -10,17 +12,26 @@ std::optional<TerminfoEntry> read_terminfo_file(const std::filesystem::path& pat
     if (!file) {
         return std::nullopt;
     }
-    // One byte more than allowed tells an oversized file from one of exactly the limit.
-    std::vector<unsigned char> data(max_terminfo_file_size + 1);
-    file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    // Read in chunks up to one byte more than allowed, which tells an oversized file from one
+    // of exactly the limit. Entries are a few kilobytes: a buffer of the full limit would cost
+    // every start of the harness a megabyte of zeroed pages.
+    std::vector<unsigned char> data;
+    std::array<char, 8192> chunk;
+    while (data.size() <= max_terminfo_file_size) {
+        const std::size_t wanted = std::min(chunk.size(), max_terminfo_file_size + 1 - data.size());
+        file.read(chunk.data(), static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (got < wanted) {
+            break;
+        }
+    }
     if (file.bad()) {
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(file.gcount());
-    if (size > max_terminfo_file_size) {
+    if (data.size() > max_terminfo_file_size) {
         return std::nullopt;
     }
-    data.resize(size);
     return parse_terminfo_entry(data);
 }
 

@@ -22,6 +22,9 @@ void ReportSink::on_event(const RunEvent& event) {
                    [&](const FilteredOutEvent& filtered) { tally_.filtered_out = filtered.count; },
                    [&](const SelectedEvent& selected) {
                        tally_.total = selected.tests->size();
+                       // Passing tests are kept for the closing sections; growing the list
+                       // one by one would copy it over and over in large runs.
+                       tally_.successes.reserve(tally_.total);
                        writer_.on_run_start(tally_.total);
                    },
                    [&](const StartedEvent& started) { writer_.on_test_start(*started.test); },

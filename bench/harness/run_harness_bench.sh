@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Times the flatland harness against GoogleTest on the same generated test tables and prints
+# markdown rows: | measure | flatland | GoogleTest | ratio | target | met |
+#
+#   run_harness_bench.sh <build dir> [--smoke]
+#
+# Every figure is the median of 5 runs of the whole process (wall time and peak resident memory
+# as GNU time reports them); flatland and GoogleTest runs alternate so that both see the same
+# noise of the machine. Both programs print their default report to /dev/null. With --smoke the
+# tables are tiny and every program runs once: it only proves that everything works.
+# Needs only bash, awk, sort, coreutils and GNU time.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 <build dir> [--smoke]" >&2
+    exit 2
+}
+
+[[ $# -ge 1 && $# -le 2 ]] || usage
+build_dir=$1
+smoke=false
+if [[ $# -eq 2 ]]; then
+    [[ $2 == --smoke ]] || usage
+    smoke=true
+fi
+
+flatland=$build_dir/bench/harness/flatland-harness-bench
+gtest=$build_dir/bench/harness/gtest-harness-bench
+time_program=/usr/bin/time
+for program in "$flatland" "$gtest" "$time_program"; do
+    if [[ ! -x $program ]]; then
+        echo "$0: $program is missing (build the benchmarks; GNU time is package 'time')" >&2
+        exit 1
+    fi
+done
+
+if $smoke; then
+    trivial_count=20 cpu_count=4 spin_us=1000 runs=1
+else
+    trivial_count=10000 cpu_count=200 spin_us=5000 runs=5
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# measure <key> <table> <count> <program> [words...]: one timed run, appended to <key>'s lists.
+# Seconds since the epoch, to the microsecond, without starting a process where bash can.
+now() {
+    if [[ -n ${EPOCHREALTIME:-} ]]; then
+        echo "${EPOCHREALTIME/,/.}"
+    else
+        date +%s.%N
+    fi
+}
+
+# measure <key> <table> <count> <program> [words...]: one timed run, appended to <key>'s lists.
+measure() {
+    local key=$1 table=$2 count=$3
+    shift 3
+    local started finished
+    started=$(now)
+    if ! FLATLAND_BENCH_TABLE=$table FLATLAND_BENCH_COUNT=$count FLATLAND_BENCH_SPIN_US=$spin_us \
+        "$time_program" -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr"; then
+        echo "$0: the run failed: $*" >&2
+        cat "$work/stderr" "$work/time" >&2
+        exit 1
+    fi
+    finished=$(now)
+    local kilobytes
+    read -r _ kilobytes <"$work/time"
+    # GNU time gives wall time in hundredths of a second, too coarse for runs of a tenth of a
+    # second; the clock around it adds the same start-up of GNU time to both programs.
+    awk -v started="$started" -v finished="$finished" \
+        'BEGIN { printf "%.6f\n", finished - started }' >>"$work/$key.wall"
+    echo "$kilobytes" >>"$work/$key.memory"
+}
+
+median() {
+    sort -n "$work/$1" | awk '{ value[NR] = $1 }
+        END { print NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
+}
+
+# row <measure> <flatland list> <GoogleTest list> <target ratio or -> <wall|memory>
+row() {
+    awk -v measure="$1" -v flatland="$(median "$2")" -v baseline="$(median "$3")" \
+        -v target="$4" -v unit="$5" 'BEGIN {
+        if (unit == "memory") {
+            shown_flatland = sprintf("%.1f MB", flatland / 1024)
+            shown_baseline = sprintf("%.1f MB", baseline / 1024)
+        } else {
+            shown_flatland = sprintf("%.3f s", flatland)
+            shown_baseline = sprintf("%.3f s", baseline)
+        }
+        # Both at zero (below the clock resolution, as in smoke runs) count as equal.
+        ratio = baseline > 0 ? flatland / baseline : (flatland > 0 ? 1e9 : 1)
+        shown_ratio = sprintf("%.2f", ratio)
+        if (target == "-") {
+            met = "-"
+        } else {
+            met = shown_ratio + 0 <= target + 0 ? "yes" : "no"
+            target = "<= " target
+        }
+        printf "| %s | %s | %s | %s | %s | %s |\n", measure, shown_flatland, shown_baseline,
+               shown_ratio, target, met
+    }'
+}
+
+with_thousands() {
+    echo "$1" | sed ':again; s/\B[0-9]\{3\}\>/,&/; t again'
+}
+
+for ((run = 1; run <= runs; run++)); do
+    measure trivial_serial trivial "$trivial_count" "$flatland" --test-threads 1
+    measure trivial_baseline trivial "$trivial_count" "$gtest"
+    measure trivial_threads trivial "$trivial_count" "$flatland" --test-threads 2
+    measure cpu_serial cpu "$cpu_count" "$flatland" --test-threads 1
+    measure cpu_baseline cpu "$cpu_count" "$gtest"
+    measure cpu_threads cpu "$cpu_count" "$flatland" --test-threads 2
+done
+
+trivial="$(with_thousands "$trivial_count") trivial tests"
+cpu="$(with_thousands "$cpu_count") × $((spin_us / 1000)) ms CPU tests"
+row "harness, $trivial, serial, wall" trivial_serial.wall trivial_baseline.wall 1.0 wall
+row "harness, $cpu, 2 threads, wall" cpu_threads.wall cpu_baseline.wall 0.6 wall
+row "harness, $trivial, 2 threads, wall" trivial_threads.wall trivial_baseline.wall - wall
+row "harness, $cpu, serial, wall" cpu_serial.wall cpu_baseline.wall - wall
+row "harness, $trivial, serial, peak memory" trivial_serial.memory trivial_baseline.memory - memory
