@@ -30,7 +30,7 @@ std::string non_text_payload_message(std::string_view payload_type, std::string_
 
 TestOutcome judge_expectation(const TestDescriptor& test, const TestEnding& ending) {
     const ExpectedFailure& expected = test.expected_failure;
-    const TestOutcome not_met{
+    TestOutcome not_met{
         test.failure_allowed ? TestOutcome::AllowedFailure : TestOutcome::Failed, {}, {}};
     if (ending.returned_normally) {
         switch (expected.mode) {
