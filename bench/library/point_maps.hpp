@@ -21,7 +21,9 @@ using StdMap = std::unordered_map<Vec2I64, std::int32_t, PointHash>;
 using FlatMap = absl::flat_hash_map<Vec2I64, std::int32_t, PointHash>;
 
 // Fixed seeds: runs are comparable with each other.
-inline PointHash point_hash() { return PointHash(0x243F6A8885A308D3u, 0x13198A2E03707344u); }
+inline PointHash point_hash() {
+    return PointHash(0x243F6A8885A308D3u, 0x13198A2E03707344u);
+}
 
 template <class Container>
 Container make_container() {
@@ -53,7 +55,9 @@ std::int32_t& store(Map& map, Vec2I64 point, std::int32_t value) {
     return map.insert_or_assign(point, value).first->second;
 }
 
-inline std::optional<std::int32_t> take(Grid& grid, Vec2I64 point) { return grid.remove(point); }
+inline std::optional<std::int32_t> take(Grid& grid, Vec2I64 point) {
+    return grid.remove(point);
+}
 
 template <class Map>
 std::optional<std::int32_t> take(Map& map, Vec2I64 point) {

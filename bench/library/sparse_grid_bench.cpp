@@ -57,6 +57,20 @@ void random_get(benchmark::State& state) {
     }
 }
 
+// Stored points only, in random order: every lookup finds its value.
+template <class Container>
+void random_hit(benchmark::State& state) {
+    const Container& container = populated<Container>();
+    const std::vector<Vec2I64>& points = the_square().points;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lookup(container, points[next]));
+        if (++next == points.size()) {
+            next = 0;
+        }
+    }
+}
+
 // Row by row over the whole square.
 template <class Container>
 void coherent_get(benchmark::State& state) {
@@ -140,10 +154,9 @@ void miss(benchmark::State& state) {
 template <class Container>
 void register_all(const std::string& name) {
     benchmark::RegisterBenchmark(("sparse/random_get/" + name).c_str(), random_get<Container>);
-    benchmark::RegisterBenchmark(("sparse/coherent_get/" + name).c_str(),
-                                 coherent_get<Container>);
-    benchmark::RegisterBenchmark(("sparse/set_existing/" + name).c_str(),
-                                 set_existing<Container>);
+    benchmark::RegisterBenchmark(("sparse/random_hit/" + name).c_str(), random_hit<Container>);
+    benchmark::RegisterBenchmark(("sparse/coherent_get/" + name).c_str(), coherent_get<Container>);
+    benchmark::RegisterBenchmark(("sparse/set_existing/" + name).c_str(), set_existing<Container>);
     benchmark::RegisterBenchmark(("sparse/set_new/" + name).c_str(), set_new<Container>)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("sparse/remove_until_empty/" + name).c_str(),

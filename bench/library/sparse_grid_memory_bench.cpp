@@ -39,9 +39,7 @@ template <class Container>
 void register_density(const std::string& name, int percent) {
     benchmark::RegisterBenchmark(
         ("sparse/bytes_per_value/" + std::to_string(percent) + "%/" + name).c_str(),
-        [percent](benchmark::State& state) {
-            bytes_per_value<Container>(state, percent / 100.0);
-        })
+        [percent](benchmark::State& state) { bytes_per_value<Container>(state, percent / 100.0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }

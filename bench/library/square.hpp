@@ -15,8 +15,8 @@
 namespace flatland::bench {
 
 struct Square {
-    std::int64_t low = 0;   // first coordinate on both axes
-    std::int64_t side = 0;  // edge length
+    std::int64_t low = 0;              // first coordinate on both axes
+    std::int64_t side = 0;             // edge length
     std::vector<Vec2I64> points;       // the points holding values, in random order
     std::vector<std::int32_t> values;  // the value of each of them
 };

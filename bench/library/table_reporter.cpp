@@ -29,11 +29,11 @@ const std::vector<Row>& rows() {
         {"sparse grid `set` (existing points) vs `absl::flat_hash_map`",
          "sparse/set_existing/flatland", "sparse/set_existing/absl", Measure::time, 1.0},
         {"sparse grid bytes per value vs `absl::flat_hash_map`, 80% density",
-         "sparse/bytes_per_value/80%/flatland", "sparse/bytes_per_value/80%/absl",
-         Measure::bytes, 0.35},
+         "sparse/bytes_per_value/80%/flatland", "sparse/bytes_per_value/80%/absl", Measure::bytes,
+         0.35},
         {"sparse grid bytes per value vs `absl::flat_hash_map`, 20% density",
-         "sparse/bytes_per_value/20%/flatland", "sparse/bytes_per_value/20%/absl",
-         Measure::bytes, 1.1},
+         "sparse/bytes_per_value/20%/flatland", "sparse/bytes_per_value/20%/absl", Measure::bytes,
+         1.1},
         {"sparse grid bytes per value vs `absl::flat_hash_map`, 5% density",
          "sparse/bytes_per_value/5%/flatland", "sparse/bytes_per_value/5%/absl", Measure::bytes,
          std::nullopt},
@@ -48,8 +48,8 @@ const std::vector<Row>& rows() {
         {"sparse grid `remove` until empty vs `absl::flat_hash_map`",
          "sparse/remove_until_empty/flatland", "sparse/remove_until_empty/absl", Measure::time,
          std::nullopt},
-        {"sparse grid random `get` vs `std::unordered_map` per point",
-         "sparse/random_get/flatland", "sparse/random_get/std", Measure::time, std::nullopt},
+        {"sparse grid random `get` vs `std::unordered_map` per point", "sparse/random_get/flatland",
+         "sparse/random_get/std", Measure::time, std::nullopt},
         {"sparse grid bytes per value vs `std::unordered_map`, 20% density",
          "sparse/bytes_per_value/20%/flatland", "sparse/bytes_per_value/20%/std", Measure::bytes,
          std::nullopt},
@@ -72,7 +72,9 @@ std::string with_unit(double value, Measure kind) {
 
 }  // namespace
 
-bool TableReporter::ReportContext(const Context&) { return true; }
+bool TableReporter::ReportContext(const Context&) {
+    return true;
+}
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
