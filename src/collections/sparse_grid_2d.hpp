@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "collections/chunk_map.hpp"
 #include "collections/grid_2d.hpp"
@@ -64,11 +65,11 @@ class SparseGrid2D {
 
     core::OptionalRef<const V> get(Vec2I64 point) const {
         const auto [chunk, local] = split_coord(point);
-        const Chunk* const found = find_chunk(chunk);
-        if (found == nullptr) {
+        const StoredChunk* const found = find_chunk(chunk);
+        if (found == nullptr || !found->holds(found->cells.index_of(local))) {
             return std::nullopt;
         }
-        const core::OptionalRef<const std::optional<V>> cell = found->get(local);
+        const core::OptionalRef<const std::optional<V>> cell = found->cells.get(local);
         if (cell.is_none() || !cell->has_value()) {
             return std::nullopt;
         }
@@ -78,14 +79,15 @@ class SparseGrid2D {
     // Stores the value, creating the chunk on first use; a previous value is dropped.
     V& set(Vec2I64 point, V value) {
         const auto [chunk, local] = split_coord(point);
-        Chunk* found = find_chunk(chunk);
+        StoredChunk* found = find_chunk(chunk);
         if (found == nullptr) {
             found = chunks_.emplace(chunk, new_chunk());
             last_.remember(chunk, found);
         }
         // A local coordinate always lies inside its chunk, so neither unwrap can fail.
         std::optional<V>& cell =
-            FLATLAND_UNWRAP(found->set(local, std::optional<V>(std::move(value))));
+            FLATLAND_UNWRAP(found->cells.set(local, std::optional<V>(std::move(value))));
+        found->mark(found->cells.index_of(local), true);
         return FLATLAND_UNWRAP(cell);
     }
 
@@ -93,16 +95,15 @@ class SparseGrid2D {
     std::optional<V> remove(Vec2I64 point) {
         std::optional<V> result;
         const auto [chunk, local] = split_coord(point);
-        Chunk* const found = find_chunk(chunk);
+        StoredChunk* const found = find_chunk(chunk);
         if (found == nullptr) {
             return result;
         }
-        if (const core::OptionalRef<std::optional<V>> cell = found->get_mut(local)) {
+        if (const core::OptionalRef<std::optional<V>> cell = found->cells.get_mut(local)) {
             std::swap(result, *cell);
+            found->mark(found->cells.index_of(local), false);
         }
-        const bool any_left = std::ranges::any_of(
-            found->iter(), [](const std::optional<V>& value) { return value.has_value(); });
-        if (!any_left) {
+        if (!found->holds_any()) {
             last_.forget();
             chunks_.erase(chunk);
         }
@@ -110,6 +111,25 @@ class SparseGrid2D {
     }
 
   private:
+    // A chunk's cells and one bit per cell telling whether it holds a value. Lookups test the
+    // bit first: a point without a value reads the bitmap, a few bytes per chunk that stay in
+    // cache, instead of its cell. The bits always agree with the cells.
+    struct StoredChunk {
+        Chunk cells;
+        std::vector<std::uint64_t> present;
+
+        bool holds(std::uint64_t index) const noexcept {
+            return (present[index / 64] >> (index % 64) & 1) != 0;
+        }
+        void mark(std::uint64_t index, bool holds) noexcept {
+            const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+            present[index / 64] = holds ? present[index / 64] | bit : present[index / 64] & ~bit;
+        }
+        bool holds_any() const noexcept {
+            return std::ranges::any_of(present, [](std::uint64_t word) { return word != 0; });
+        }
+    };
+
     // The chunk of the last lookup that found one. Runs of nearby points hit the same chunk
     // and skip the hash lookup. The pointer designates a slot of this grid's map, so a copy
     // starts empty, a move empties both sides, and every emplace or erase replaces it.
@@ -129,10 +149,10 @@ class SparseGrid2D {
         }
         ~LastChunk() = default;
 
-        Chunk* find(Vec2I64 coord) const noexcept {
+        StoredChunk* find(Vec2I64 coord) const noexcept {
             return chunk_ != nullptr && coord_ == coord ? chunk_ : nullptr;
         }
-        void remember(Vec2I64 coord, Chunk* chunk) noexcept {
+        void remember(Vec2I64 coord, StoredChunk* chunk) noexcept {
             coord_ = coord;
             chunk_ = chunk;
         }
@@ -140,7 +160,7 @@ class SparseGrid2D {
 
       private:
         Vec2I64 coord_{0, 0};
-        Chunk* chunk_ = nullptr;
+        StoredChunk* chunk_ = nullptr;
     };
 
     explicit SparseGrid2D(std::int64_t chunk_size)
@@ -152,11 +172,11 @@ class SparseGrid2D {
 
     // get is const, but the chunk it finds belongs to this grid: only set and remove, which
     // are not const, change it through the pointer.
-    Chunk* find_chunk(Vec2I64 coord) const {
-        if (Chunk* const cached = last_.find(coord)) {
+    StoredChunk* find_chunk(Vec2I64 coord) const {
+        if (StoredChunk* const cached = last_.find(coord)) {
             return cached;
         }
-        Chunk* const chunk = const_cast<Chunk*>(chunks_.find(coord));
+        StoredChunk* const chunk = const_cast<StoredChunk*>(chunks_.find(coord));
         if (chunk != nullptr) {
             last_.remember(coord, chunk);
         }
@@ -165,9 +185,11 @@ class SparseGrid2D {
 
     // A square of absent cells. Built from a producer rather than copies of a fill value, so
     // that move-only values can be stored.
-    Chunk new_chunk() const {
+    StoredChunk new_chunk() const {
         const auto edge = static_cast<std::uint64_t>(chunk_size_);
-        return Chunk::new_with(Vec2U64(edge, edge), [] { return std::optional<V>(); });
+        Chunk cells = Chunk::new_with(Vec2U64(edge, edge), [] { return std::optional<V>(); });
+        const std::size_t words = (cells.iter().size() + 63) / 64;
+        return StoredChunk{std::move(cells), std::vector<std::uint64_t>(words, 0)};
     }
 
     // d(a) = floor(a / s). Each branch is one expression, reported at its own location.
@@ -186,7 +208,7 @@ class SparseGrid2D {
         return (FLATLAND_CHECKED(a) % s).value();
     }
 
-    ChunkMap<Chunk> chunks_;
+    ChunkMap<StoredChunk> chunks_;
     std::int64_t chunk_size_;
     int shift_;  // log2 of chunk_size_ when that is a positive power of two, otherwise -1
     mutable LastChunk last_;
