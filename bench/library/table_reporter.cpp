@@ -89,7 +89,7 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
         if (const auto found = run.counters.find("bytes_per_value"); found != run.counters.end()) {
             bytes = found->second.value;
         }
-        const std::string name = run.run_name.str();
+        const std::string name = run.run_name.function_name;
         const auto [known, inserted] = figures_.try_emplace(name, Figures{nanoseconds, bytes});
         if (!inserted) {
             known->second.nanoseconds_per_op =
