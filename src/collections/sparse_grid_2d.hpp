@@ -5,48 +5,21 @@
 // holds a value, so empty regions cost nothing.
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "collections/chunk_map.hpp"
 #include "collections/grid_2d.hpp"
+#include "collections/sparse_grid_2d_hash.hpp"
 #include "core/checked.hpp"
 #include "core/optional_ref.hpp"
 #include "flatland_types.hpp"
 
 namespace flatland::collections::sparse_grid_2d {
-
-// Hash of chunk coordinates. std::hash of an integer is the identity on this platform, which
-// leaves both the mixing of the two components and any protection against crafted keys to the
-// map; this one mixes both components through 128-bit products and is seeded per map.
-class ChunkHash {
-  public:
-    // Two fresh 64-bit words from a per-thread generator seeded from std::random_device.
-    static ChunkHash random_seeded();
-
-    constexpr ChunkHash(std::uint64_t seed0, std::uint64_t seed1) noexcept : seed_{seed0, seed1} {}
-
-    std::size_t operator()(const Vec2I64& key) const noexcept {
-        const std::uint64_t x = static_cast<std::uint64_t>(key.x);
-        const std::uint64_t y = static_cast<std::uint64_t>(key.y);
-        const std::uint64_t h = fold_multiply(x ^ seed_[0], 0x9E3779B97F4A7C15u);
-        return static_cast<std::size_t>(fold_multiply(h ^ y ^ seed_[1], 0xD6E8FEB86659FD93u));
-    }
-
-  private:
-    // High and low halves of the full product, xor-ed: every input bit reaches every output
-    // bit. The constants are odd, so a zero operand never meets a zero multiplier.
-    static constexpr std::uint64_t fold_multiply(std::uint64_t a, std::uint64_t b) noexcept {
-        __extension__ typedef unsigned __int128 Wide;
-        const Wide product = static_cast<Wide>(a) * b;
-        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-    }
-
-    std::array<std::uint64_t, 2> seed_;
-};
 
 // Where a point lies: its chunk and its cell inside that chunk.
 struct SplitCoord {
@@ -71,8 +44,16 @@ class SparseGrid2D {
     std::size_t chunk_count() const noexcept { return chunks_.size(); }
 
     // Rounds towards minus infinity, so the local coordinate is always in 0 .. chunk_size - 1.
-    // Evaluated in the order d(x), d(y), r(x), r(y); every step is overflow-tested.
+    // Evaluated in the order d(x), d(y), r(x), r(y); every step is overflow-tested. For a
+    // positive power of two an arithmetic shift and a mask give the same floor division and
+    // remainder, and with a positive divisor none of the tests could fail.
     SplitCoord split_coord(Vec2I64 point) const {
+        if (shift_ >= 0) [[likely]] {
+            const std::int64_t mask = chunk_size_ - 1;
+            return {Vec2I64(point.x >> shift_, point.y >> shift_),
+                    Vec2U64(static_cast<std::uint64_t>(point.x & mask),
+                            static_cast<std::uint64_t>(point.y & mask))};
+        }
         const std::int64_t s = chunk_size_;
         const std::int64_t chunk_x = chunk_component(point.x, s);
         const std::int64_t chunk_y = chunk_component(point.y, s);
@@ -84,11 +65,11 @@ class SparseGrid2D {
 
     core::OptionalRef<const V> get(Vec2I64 point) const {
         const auto [chunk, local] = split_coord(point);
-        const auto found = chunks_.find(chunk);
-        if (found == chunks_.end()) {
+        const StoredChunk* const found = find_chunk(chunk);
+        if (found == nullptr || !found->holds(found->cells.index_of(local))) {
             return std::nullopt;
         }
-        const core::OptionalRef<const std::optional<V>> cell = found->second.get(local);
+        const core::OptionalRef<const std::optional<V>> cell = found->cells.get(local);
         if (cell.is_none() || !cell->has_value()) {
             return std::nullopt;
         }
@@ -98,13 +79,15 @@ class SparseGrid2D {
     // Stores the value, creating the chunk on first use; a previous value is dropped.
     V& set(Vec2I64 point, V value) {
         const auto [chunk, local] = split_coord(point);
-        auto found = chunks_.find(chunk);
-        if (found == chunks_.end()) {
-            found = chunks_.emplace(chunk, new_chunk()).first;
+        StoredChunk* found = find_chunk(chunk);
+        if (found == nullptr) {
+            found = chunks_.emplace(chunk, new_chunk());
+            last_.remember(chunk, found);
         }
         // A local coordinate always lies inside its chunk, so neither unwrap can fail.
         std::optional<V>& cell =
-            FLATLAND_UNWRAP(found->second.set(local, std::optional<V>(std::move(value))));
+            FLATLAND_UNWRAP(found->cells.set(local, std::optional<V>(std::move(value))));
+        found->mark(found->cells.index_of(local), true);
         return FLATLAND_UNWRAP(cell);
     }
 
@@ -112,30 +95,101 @@ class SparseGrid2D {
     std::optional<V> remove(Vec2I64 point) {
         std::optional<V> result;
         const auto [chunk, local] = split_coord(point);
-        const auto found = chunks_.find(chunk);
-        if (found == chunks_.end()) {
+        StoredChunk* const found = find_chunk(chunk);
+        if (found == nullptr) {
             return result;
         }
-        if (const core::OptionalRef<std::optional<V>> cell = found->second.get_mut(local)) {
+        if (const core::OptionalRef<std::optional<V>> cell = found->cells.get_mut(local)) {
             std::swap(result, *cell);
+            found->mark(found->cells.index_of(local), false);
         }
-        const bool any_left = std::ranges::any_of(
-            found->second.iter(), [](const std::optional<V>& value) { return value.has_value(); });
-        if (!any_left) {
-            chunks_.erase(found);
+        if (!found->holds_any()) {
+            last_.forget();
+            chunks_.erase(chunk);
         }
         return result;
     }
 
   private:
+    // A chunk's cells and one bit per cell telling whether it holds a value. Lookups test the
+    // bit first: a point without a value reads the bitmap, a few bytes per chunk that stay in
+    // cache, instead of its cell. The bits always agree with the cells.
+    struct StoredChunk {
+        Chunk cells;
+        std::vector<std::uint64_t> present;
+
+        bool holds(std::uint64_t index) const noexcept {
+            return (present[index / 64] >> (index % 64) & 1) != 0;
+        }
+        void mark(std::uint64_t index, bool holds) noexcept {
+            const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+            present[index / 64] = holds ? present[index / 64] | bit : present[index / 64] & ~bit;
+        }
+        bool holds_any() const noexcept {
+            return std::ranges::any_of(present, [](std::uint64_t word) { return word != 0; });
+        }
+    };
+
+    // The chunk of the last lookup that found one. Runs of nearby points hit the same chunk
+    // and skip the hash lookup. The pointer designates a slot of this grid's map, so a copy
+    // starts empty, a move empties both sides, and every emplace or erase replaces it.
+    class LastChunk {
+      public:
+        LastChunk() = default;
+        LastChunk(const LastChunk&) noexcept {}
+        LastChunk(LastChunk&& other) noexcept { other.forget(); }
+        LastChunk& operator=(const LastChunk&) noexcept {
+            forget();
+            return *this;
+        }
+        LastChunk& operator=(LastChunk&& other) noexcept {
+            forget();
+            other.forget();
+            return *this;
+        }
+        ~LastChunk() = default;
+
+        StoredChunk* find(Vec2I64 coord) const noexcept {
+            return chunk_ != nullptr && coord_ == coord ? chunk_ : nullptr;
+        }
+        void remember(Vec2I64 coord, StoredChunk* chunk) noexcept {
+            coord_ = coord;
+            chunk_ = chunk;
+        }
+        void forget() noexcept { chunk_ = nullptr; }
+
+      private:
+        Vec2I64 coord_{0, 0};
+        StoredChunk* chunk_ = nullptr;
+    };
+
     explicit SparseGrid2D(std::int64_t chunk_size)
-        : chunks_(0, ChunkHash::random_seeded()), chunk_size_(chunk_size) {}
+        : chunks_(ChunkHash::random_seeded()),
+          chunk_size_(chunk_size),
+          shift_(chunk_size > 0 && std::has_single_bit(static_cast<std::uint64_t>(chunk_size))
+                     ? std::countr_zero(static_cast<std::uint64_t>(chunk_size))
+                     : -1) {}
+
+    // get is const, but the chunk it finds belongs to this grid: only set and remove, which
+    // are not const, change it through the pointer.
+    StoredChunk* find_chunk(Vec2I64 coord) const {
+        if (StoredChunk* const cached = last_.find(coord)) {
+            return cached;
+        }
+        StoredChunk* const chunk = const_cast<StoredChunk*>(chunks_.find(coord));
+        if (chunk != nullptr) {
+            last_.remember(coord, chunk);
+        }
+        return chunk;
+    }
 
     // A square of absent cells. Built from a producer rather than copies of a fill value, so
     // that move-only values can be stored.
-    Chunk new_chunk() const {
+    StoredChunk new_chunk() const {
         const auto edge = static_cast<std::uint64_t>(chunk_size_);
-        return Chunk::new_with(Vec2U64(edge, edge), [] { return std::optional<V>(); });
+        Chunk cells = Chunk::new_with(Vec2U64(edge, edge), [] { return std::optional<V>(); });
+        const std::size_t words = (cells.iter().size() + 63) / 64;
+        return StoredChunk{std::move(cells), std::vector<std::uint64_t>(words, 0)};
     }
 
     // d(a) = floor(a / s). Each branch is one expression, reported at its own location.
@@ -154,8 +208,10 @@ class SparseGrid2D {
         return (FLATLAND_CHECKED(a) % s).value();
     }
 
-    std::unordered_map<Vec2I64, Chunk, ChunkHash> chunks_;
+    ChunkMap<StoredChunk> chunks_;
     std::int64_t chunk_size_;
+    int shift_;  // log2 of chunk_size_ when that is a positive power of two, otherwise -1
+    mutable LastChunk last_;
 };
 
 namespace tests {

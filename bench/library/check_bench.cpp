@@ -1,0 +1,100 @@
+// What a passing check costs over the bare operation it guards. Each operand goes through
+// DoNotOptimize, so both sides load, compare or multiply for real, one operation at a time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/check.hpp"
+#include "core/checked.hpp"
+
+namespace flatland::bench {
+namespace {
+
+constexpr std::size_t batch = 256;
+
+// Small factors: no product overflows, so every checked multiply passes.
+std::vector<std::int64_t> operands(std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::int64_t> value(-1'000'000, 1'000'000);
+    std::vector<std::int64_t> result(batch);
+    for (std::int64_t& each : result) {
+        each = value(random);
+    }
+    return result;
+}
+
+void passing_assert_eq(benchmark::State& state) {
+    const std::vector<std::int64_t> left = operands(1);
+    const std::vector<std::int64_t> right = left;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            std::int64_t a = left[i];
+            std::int64_t b = right[i];
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            FLATLAND_ASSERT_EQ(a, b);
+        }
+    }
+    state.counters["ops"] = batch;
+}
+
+void bare_comparison(benchmark::State& state) {
+    const std::vector<std::int64_t> left = operands(1);
+    const std::vector<std::int64_t> right = left;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            std::int64_t a = left[i];
+            std::int64_t b = right[i];
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            if (!(a == b)) [[unlikely]] {
+                std::abort();
+            }
+        }
+    }
+    state.counters["ops"] = batch;
+}
+
+void passing_checked_multiply(benchmark::State& state) {
+    const std::vector<std::int64_t> left = operands(2);
+    const std::vector<std::int64_t> right = operands(3);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            std::int64_t a = left[i];
+            std::int64_t b = right[i];
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            std::int64_t product = (FLATLAND_CHECKED(a) * b).value();
+            benchmark::DoNotOptimize(product);
+        }
+    }
+    state.counters["ops"] = batch;
+}
+
+void bare_multiply(benchmark::State& state) {
+    const std::vector<std::int64_t> left = operands(2);
+    const std::vector<std::int64_t> right = operands(3);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            std::int64_t a = left[i];
+            std::int64_t b = right[i];
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            std::int64_t product = a * b;
+            benchmark::DoNotOptimize(product);
+        }
+    }
+    state.counters["ops"] = batch;
+}
+
+BENCHMARK(passing_assert_eq)->Name("check/assert_eq/flatland");
+BENCHMARK(bare_comparison)->Name("check/assert_eq/bare");
+BENCHMARK(passing_checked_multiply)->Name("check/multiply/flatland");
+BENCHMARK(bare_multiply)->Name("check/multiply/bare");
+
+}  // namespace
+}  // namespace flatland::bench

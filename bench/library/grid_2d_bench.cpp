@@ -1,0 +1,115 @@
+// The dense grid against a std::vector indexed by hand with the same range test: row-major
+// index, absent past the end.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "collections/grid_2d.hpp"
+#include "flatland_types.hpp"
+
+namespace flatland::bench {
+namespace {
+
+using collections::Grid2D;
+
+constexpr std::uint64_t width = 256;
+constexpr std::uint64_t height = 256;
+
+// What a user writes without the grid: the same index and range test, no overflow checks.
+class HandIndexed {
+  public:
+    HandIndexed() : cells_(width * height, 1) {}
+
+    const std::int32_t* get(Vec2U64 coord) const {
+        const std::uint64_t index = coord.x + coord.y * width;
+        return index < cells_.size() ? &cells_[index] : nullptr;
+    }
+
+    std::int32_t* set(Vec2U64 coord, std::int32_t value) {
+        const std::uint64_t index = coord.x + coord.y * width;
+        if (index >= cells_.size()) {
+            return nullptr;
+        }
+        cells_[index] = value;
+        return &cells_[index];
+    }
+
+    const std::vector<std::int32_t>& cells() const { return cells_; }
+
+  private:
+    std::vector<std::int32_t> cells_;
+};
+
+// Row by row; the coordinate goes through DoNotOptimize so no lookup is folded away.
+template <class Visit>
+void walk(benchmark::State& state, Visit&& visit) {
+    Vec2U64 coord(0, 0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(coord);
+        visit(coord);
+        if (++coord.x == width) {
+            coord.x = 0;
+            if (++coord.y == height) {
+                coord.y = 0;
+            }
+        }
+    }
+}
+
+void grid_get(benchmark::State& state) {
+    const Grid2D<std::int32_t> grid(Vec2U64(width, height), 1);
+    walk(state, [&](Vec2U64 coord) {
+        const auto cell = grid.get(coord);
+        benchmark::DoNotOptimize(cell.is_some() ? *cell : 0);
+    });
+}
+
+void vector_get(benchmark::State& state) {
+    const HandIndexed cells;
+    walk(state, [&](Vec2U64 coord) {
+        const std::int32_t* cell = cells.get(coord);
+        benchmark::DoNotOptimize(cell != nullptr ? *cell : 0);
+    });
+}
+
+void grid_set(benchmark::State& state) {
+    Grid2D<std::int32_t> grid(Vec2U64(width, height), 1);
+    walk(state, [&](Vec2U64 coord) { benchmark::DoNotOptimize(grid.set(coord, 2).get()); });
+}
+
+void vector_set(benchmark::State& state) {
+    HandIndexed cells;
+    walk(state, [&](Vec2U64 coord) { benchmark::DoNotOptimize(cells.set(coord, 2)); });
+}
+
+void grid_iter(benchmark::State& state) {
+    const Grid2D<std::int32_t> grid(Vec2U64(width, height), 1);
+    for (auto _ : state) {
+        const auto cells = grid.iter();
+        benchmark::DoNotOptimize(std::accumulate(cells.begin(), cells.end(), std::int64_t{0}));
+    }
+    state.counters["ops"] = static_cast<double>(width * height);
+}
+
+void vector_iter(benchmark::State& state) {
+    const HandIndexed cells;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            std::accumulate(cells.cells().begin(), cells.cells().end(), std::int64_t{0}));
+    }
+    state.counters["ops"] = static_cast<double>(width * height);
+}
+
+BENCHMARK(grid_get)->Name("grid_2d/get/flatland");
+BENCHMARK(vector_get)->Name("grid_2d/get/vector");
+BENCHMARK(grid_set)->Name("grid_2d/set/flatland");
+BENCHMARK(vector_set)->Name("grid_2d/set/vector");
+BENCHMARK(grid_iter)->Name("grid_2d/iter/flatland");
+BENCHMARK(vector_iter)->Name("grid_2d/iter/vector");
+
+}  // namespace
+}  // namespace flatland::bench
