@@ -5,6 +5,7 @@
 // 4 x 4 grid (5, 0) is the cell (1, 1); an index at or past the cell count is absent.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -50,19 +51,19 @@ class Grid2D {
     }
 
     core::OptionalRef<const T> get(Vec2U64 coord) const {
-        const std::uint64_t index = index_of(coord);
-        if (index >= cells_.size()) {
+        const std::optional<std::uint64_t> index = find_index(coord);
+        if (!index) {
             return std::nullopt;
         }
-        return core::OptionalRef<const T>(cells_[index]);
+        return core::OptionalRef<const T>(cells_[*index]);
     }
 
     core::OptionalRef<T> get_mut(Vec2U64 coord) {
-        const std::uint64_t index = index_of(coord);
-        if (index >= cells_.size()) {
+        const std::optional<std::uint64_t> index = find_index(coord);
+        if (!index) {
             return std::nullopt;
         }
-        return core::OptionalRef<T>(cells_[index]);
+        return core::OptionalRef<T>(cells_[*index]);
     }
 
     // Replaces the cell's value; outside the grid the value is dropped and nothing changes.
@@ -78,6 +79,20 @@ class Grid2D {
     std::span<const T> iter() const noexcept { return cells_; }
 
   private:
+    // The linear index of a cell, or none at or past the cell count. Inside the rectangle
+    // neither operation can overflow (the index is below the cell count, checked when the grid
+    // was built), so only coordinates outside it pay for the checked arithmetic.
+    std::optional<std::uint64_t> find_index(Vec2U64 coord) const {
+        if (coord.x < size_.x && coord.y < size_.y) [[likely]] {
+            return coord.x + coord.y * size_.x;
+        }
+        const std::uint64_t index = index_of(coord);
+        if (index >= cells_.size()) {
+            return std::nullopt;
+        }
+        return index;
+    }
+
     // Keeps the producer constructor apart from the fill-value one in overload resolution.
     struct FromProducer {};
 
