@@ -66,14 +66,18 @@ class SparseGrid2D {
     core::OptionalRef<const V> get(Vec2I64 point) const {
         const auto [chunk, local] = split_coord(point);
         const StoredChunk* const found = find_chunk(chunk);
-        if (found == nullptr || !found->holds(found->cells.index_of(local))) {
+        if (found == nullptr) {
             return std::nullopt;
         }
-        const core::OptionalRef<const std::optional<V>> cell = found->cells.get(local);
-        if (cell.is_none() || !cell->has_value()) {
+        const std::uint64_t index = local_index(local);
+        if (!found->holds(index)) {
             return std::nullopt;
         }
-        return core::OptionalRef<const V>(**cell);
+        const std::optional<V>& cell = found->cells.iter()[index];
+        if (!cell.has_value()) {
+            return std::nullopt;
+        }
+        return core::OptionalRef<const V>(*cell);
     }
 
     // Stores the value, creating the chunk on first use; a previous value is dropped.
@@ -87,7 +91,7 @@ class SparseGrid2D {
         // A local coordinate always lies inside its chunk, so neither unwrap can fail.
         std::optional<V>& cell =
             FLATLAND_UNWRAP(found->cells.set(local, std::optional<V>(std::move(value))));
-        found->mark(found->cells.index_of(local), true);
+        found->mark(local_index(local), true);
         return FLATLAND_UNWRAP(cell);
     }
 
@@ -101,7 +105,7 @@ class SparseGrid2D {
         }
         if (const core::OptionalRef<std::optional<V>> cell = found->cells.get_mut(local)) {
             std::swap(result, *cell);
-            found->mark(found->cells.index_of(local), false);
+            found->mark(local_index(local), false);
         }
         if (!found->holds_any()) {
             last_.forget();
@@ -169,6 +173,11 @@ class SparseGrid2D {
           shift_(chunk_size > 0 && std::has_single_bit(static_cast<std::uint64_t>(chunk_size))
                      ? std::countr_zero(static_cast<std::uint64_t>(chunk_size))
                      : -1) {}
+
+    // A local coordinate lies inside its chunk, so its linear index needs no overflow test.
+    std::uint64_t local_index(Vec2U64 local) const noexcept {
+        return local.x + local.y * static_cast<std::uint64_t>(chunk_size_);
+    }
 
     // get is const, but the chunk it finds belongs to this grid: only set and remove, which
     // are not const, change it through the pointer.
