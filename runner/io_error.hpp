@@ -9,7 +9,7 @@
 namespace flatland::harness {
 
 class IoError : public std::runtime_error {
-public:
+  public:
     explicit IoError(const std::string& diagnostic) : std::runtime_error(diagnostic) {}
 
     // An operating-system error: "<message> (os error <code>, <ERRNO NAME>)".

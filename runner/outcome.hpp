@@ -21,7 +21,15 @@ struct BenchFigures {
 };
 
 struct TestOutcome {
-    enum Kind { Ok, Failed, FailedWithMessage, Ignored, AllowedFailure, Benchmark, TimeLimitExceeded };
+    enum Kind {
+        Ok,
+        Failed,
+        FailedWithMessage,
+        Ignored,
+        AllowedFailure,
+        Benchmark,
+        TimeLimitExceeded
+    };
     Kind kind = Ok;
     std::string message;   // FailedWithMessage only
     BenchFigures figures;  // Benchmark only

@@ -27,11 +27,12 @@ struct FinishedEvent {
     FinishedTest result;
 };
 
-using RunEvent = std::variant<FilteredOutEvent, SelectedEvent, StartedEvent, SlowEvent, FinishedEvent>;
+using RunEvent =
+    std::variant<FilteredOutEvent, SelectedEvent, StartedEvent, SlowEvent, FinishedEvent>;
 
 // The report. Throws IoError when it cannot write; the run stops at once.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void on_event(const RunEvent& event) = 0;
 };

@@ -5,8 +5,9 @@
 namespace flatland::harness::detail {
 
 void fail_termination(long long status, core::Location where) {
-    const std::string message = "the test returned a termination value with a non-zero status code (" +
-                                std::to_string(status) + ") which indicates a failure";
+    const std::string message =
+        "the test returned a termination value with a non-zero status code (" +
+        std::to_string(status) + ") which indicates a failure";
     core::detail::fail_equality(status, 0, message, where);
 }
 

@@ -23,7 +23,7 @@ enum class TermColor : std::uint8_t {
 
 // Every operation throws IoError when standard output cannot be written.
 class ConsoleChannel {
-public:
+  public:
     virtual ~ConsoleChannel() = default;
     virtual void write(std::string_view text) = 0;
     virtual void flush() = 0;

@@ -35,30 +35,30 @@ template <class Left, class Right, class Message>
 
 }  // namespace flatland::core::detail
 
-#define FLATLAND_ASSERT(...)                                                       \
-    do {                                                                           \
-        if (!static_cast<bool>(__VA_ARGS__)) [[unlikely]] {                        \
+#define FLATLAND_ASSERT(...)                                                          \
+    do {                                                                              \
+        if (!static_cast<bool>(__VA_ARGS__)) [[unlikely]] {                           \
             ::flatland::core::fail("assertion failed: " #__VA_ARGS__, FLATLAND_HERE); \
-        }                                                                          \
+        }                                                                             \
     } while (false)
 
 // The operands are bound in order, so the left one is always evaluated first.
-#define FLATLAND_ASSERT_EQ(left, right)                                                     \
-    do {                                                                                    \
-        auto&& flatland_left_ = (left);                                                     \
-        auto&& flatland_right_ = (right);                                                   \
-        if (!(flatland_left_ == flatland_right_)) [[unlikely]] {                            \
-            ::flatland::core::detail::fail_equality(flatland_left_, flatland_right_,        \
-                                                    FLATLAND_HERE);                         \
-        }                                                                                   \
+#define FLATLAND_ASSERT_EQ(left, right)                                              \
+    do {                                                                             \
+        auto&& flatland_left_ = (left);                                              \
+        auto&& flatland_right_ = (right);                                            \
+        if (!(flatland_left_ == flatland_right_)) [[unlikely]] {                     \
+            ::flatland::core::detail::fail_equality(flatland_left_, flatland_right_, \
+                                                    FLATLAND_HERE);                  \
+        }                                                                            \
     } while (false)
 
-#define FLATLAND_ASSERT_EQ_MSG(left, right, message)                                        \
-    do {                                                                                    \
-        auto&& flatland_left_ = (left);                                                     \
-        auto&& flatland_right_ = (right);                                                   \
-        if (!(flatland_left_ == flatland_right_)) [[unlikely]] {                            \
-            ::flatland::core::detail::fail_equality(flatland_left_, flatland_right_,        \
-                                                    (message), FLATLAND_HERE);              \
-        }                                                                                   \
+#define FLATLAND_ASSERT_EQ_MSG(left, right, message)                                            \
+    do {                                                                                        \
+        auto&& flatland_left_ = (left);                                                         \
+        auto&& flatland_right_ = (right);                                                       \
+        if (!(flatland_left_ == flatland_right_)) [[unlikely]] {                                \
+            ::flatland::core::detail::fail_equality(flatland_left_, flatland_right_, (message), \
+                                                    FLATLAND_HERE);                             \
+        }                                                                                       \
     } while (false)

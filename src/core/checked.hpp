@@ -22,7 +22,7 @@ concept CheckedInteger = std::same_as<T, std::int64_t> || std::same_as<T, std::u
 
 template <CheckedInteger T>
 class Checked {
-public:
+  public:
     constexpr Checked(T value, Location where) noexcept : value_(value), where_(where) {}
 
     constexpr T value() const noexcept { return value_; }
@@ -81,7 +81,7 @@ public:
     friend constexpr Checked operator/(Checked a, Checked b) { return a / b.value_; }
     friend constexpr Checked operator%(Checked a, Checked b) { return a % b.value_; }
 
-private:
+  private:
     static constexpr bool is_min_by_minus_one(T a, T b) noexcept {
         if constexpr (std::is_signed_v<T>) {
             return a == std::numeric_limits<T>::min() && b == -1;

@@ -126,9 +126,13 @@ void failure_handled() noexcept {
     }
 }
 
-int failures_in_progress() noexcept { return failure_count; }
+int failures_in_progress() noexcept {
+    return failure_count;
+}
 
-void set_current_thread_name(std::string name) { thread_name = std::move(name); }
+void set_current_thread_name(std::string name) {
+    thread_name = std::move(name);
+}
 
 std::string_view current_thread_name() noexcept {
     return thread_name ? std::string_view(*thread_name) : std::string_view("<unnamed>");

@@ -10,13 +10,14 @@ namespace flatland::core {
 // What a failed check throws to leave the test. Deliberately not a std::exception, so that
 // `catch (const std::exception&)` in code under test cannot swallow a failed check.
 class CheckFailure {
-public:
-    CheckFailure(std::string message, Location where) : message_(std::move(message)), where_(where) {}
+  public:
+    CheckFailure(std::string message, Location where)
+        : message_(std::move(message)), where_(where) {}
 
     const std::string& message() const noexcept { return message_; }
     Location where() const noexcept { return where_; }
 
-private:
+  private:
     std::string message_;
     Location where_;
 };

@@ -18,20 +18,20 @@
 
 namespace flatland::core {
 
-inline constexpr std::string_view absent_value_message =
-    "value taken out of an absent optional";
+inline constexpr std::string_view absent_value_message = "value taken out of an absent optional";
 
 template <class T>
 class OptionalRef {
-public:
+  public:
     constexpr OptionalRef() noexcept = default;
     constexpr OptionalRef(std::nullopt_t) noexcept {}
     constexpr explicit OptionalRef(T& value) noexcept : value_(&value) {}
 
     // A mutable reference converts to a read-only one.
     template <class U>
-        requires(!std::same_as<U, T> && std::convertible_to<U*, T*>)
-    constexpr OptionalRef(OptionalRef<U> other) noexcept : value_(other.get()) {}
+    requires(!std::same_as<U, T> &&
+             std::convertible_to<U*, T*>) constexpr OptionalRef(OptionalRef<U> other) noexcept
+        : value_(other.get()) {}
 
     constexpr bool is_some() const noexcept { return value_ != nullptr; }
     constexpr bool is_none() const noexcept { return value_ == nullptr; }
@@ -71,7 +71,7 @@ public:
         out += ')';
     }
 
-private:
+  private:
     T* value_ = nullptr;
 };
 

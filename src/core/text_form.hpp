@@ -10,12 +10,11 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <glm/vec2.hpp>
 
 namespace flatland::core {
 
@@ -70,7 +69,7 @@ void append_number(std::string& out, Number value) {
 
 // Writes `Name { a: 1, b: 2 }`, or just `Name` for a record without fields.
 class RecordForm {
-public:
+  public:
     RecordForm(std::string& out, std::string_view type_name) : out_(out) { out_ += type_name; }
 
     template <class T>
@@ -89,7 +88,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string& out_;
     int fields_ = 0;
 };
@@ -127,8 +126,9 @@ void append_text_form(std::string& out, const T& value) {
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         append_quoted(out, std::string_view(value));
     } else {
-        static_assert(detail::always_false<T>,
-                      "no text form for this type: declare write_text_form(std::string&, const T&)");
+        static_assert(
+            detail::always_false<T>,
+            "no text form for this type: declare write_text_form(std::string&, const T&)");
     }
 }
 

@@ -1,5 +1,7 @@
 // The three check forms: what they say when they fail, and what they cost when they hold.
 
+#include "core/check.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/check.hpp"
 #include "support/capture_failure.hpp"
 
 namespace {
@@ -30,10 +31,7 @@ void write_text_form(std::string& out, const Counted& counted) {
 
 TEST(Check, BooleanCheckQuotesTheConditionAsWritten) {
     const int x = 3;
-    const auto failure = capture_failure([&] {
-        FLATLAND_ASSERT(x == 1 ||
-                        x == 2);
-    });
+    const auto failure = capture_failure([&] { FLATLAND_ASSERT(x == 1 || x == 2); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "assertion failed: x == 1 || x == 2");
     EXPECT_EQ(failure->file, "tests/core/check_test.cpp");
@@ -49,11 +47,13 @@ TEST(Check, EqualityCheckShowsBothValuesOnThreeLines) {
 
 TEST(Check, EqualityCheckWithMessageAppendsIt) {
     const auto failure = capture_failure([] {
-        FLATLAND_ASSERT_EQ_MSG(std::optional<int>(1), std::nullopt, std::string("why: ") + "because");
+        FLATLAND_ASSERT_EQ_MSG(std::optional<int>(1), std::nullopt,
+                               std::string("why: ") + "because");
     });
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message,
-              "assertion failed: `(left == right)`\n  left: `Some(1)`,\n right: `None`: why: because");
+    EXPECT_EQ(
+        failure->message,
+        "assertion failed: `(left == right)`\n  left: `Some(1)`,\n right: `None`: why: because");
 }
 
 TEST(Check, LeftOperandIsEvaluatedFirstAndEachOnce) {
@@ -99,9 +99,9 @@ TEST(Check, ReportIsWrittenToTheStandardErrorStream) {
     flatland::core::set_current_thread_name("check::report");
     const auto failure = capture_failure([] { FLATLAND_ASSERT(1 > 2); });
     ASSERT_TRUE(failure);
-    const std::string first_line = "thread 'check::report' panicked at 'assertion failed: 1 > 2', " +
-                                   failure->file + ":" + std::to_string(failure->line) + ":" +
-                                   std::to_string(failure->column) + "\n";
+    const std::string first_line =
+        "thread 'check::report' panicked at 'assertion failed: 1 > 2', " + failure->file + ":" +
+        std::to_string(failure->line) + ":" + std::to_string(failure->column) + "\n";
     EXPECT_THAT(failure->report, StartsWith(first_line));
 }
 

@@ -1,6 +1,8 @@
 // Checked 64-bit arithmetic: every operation that does not fit fails with its own message at
 // the location where the expression begins.
 
+#include "core/checked.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <functional>
 #include <limits>
 
-#include "core/checked.hpp"
 #include "support/capture_failure.hpp"
 
 namespace {
@@ -42,7 +43,8 @@ TEST(Checked, OperationsThatDoNotFitFailWithTheirMessage) {
          "attempt to subtract with overflow"},
         {"signed multiply", [] { (void)(FLATLAND_CHECKED(std::int64_t{maximum}) * 2); },
          "attempt to multiply with overflow"},
-        {"unsigned multiply", [] { (void)(FLATLAND_CHECKED(std::uint64_t{1} << 32) * (1ull << 32)); },
+        {"unsigned multiply",
+         [] { (void)(FLATLAND_CHECKED(std::uint64_t{1} << 32) * (1ull << 32)); },
          "attempt to multiply with overflow"},
         {"divide by zero", [] { (void)(FLATLAND_CHECKED(std::int64_t{minimum}) / 0); },
          "attempt to divide by zero"},
@@ -61,7 +63,8 @@ TEST(Checked, OperationsThatDoNotFitFailWithTheirMessage) {
          nullptr},
         {"maximum divided by -1", [] { (void)(FLATLAND_CHECKED(std::int64_t{maximum}) / -1); },
          nullptr},
-        {"minimum remainder 1", [] { (void)(FLATLAND_CHECKED(std::int64_t{minimum}) % 1); }, nullptr},
+        {"minimum remainder 1", [] { (void)(FLATLAND_CHECKED(std::int64_t{minimum}) % 1); },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +91,8 @@ TEST(Checked, EachExpressionReportsWhereItBegins) {
     const std::uint64_t x = u_max;
     const std::uint64_t y = 1;
     // The multiplication holds; the addition overflows and reports the start of the sum.
-    const auto add = capture_failure(
-        [&] { (void)(FLATLAND_CHECKED(x) + FLATLAND_CHECKED(y) * width).value(); });
+    const auto add =
+        capture_failure([&] { (void)(FLATLAND_CHECKED(x) + FLATLAND_CHECKED(y) * width).value(); });
     ASSERT_TRUE(add);
     EXPECT_EQ(add->message, "attempt to add with overflow");
     EXPECT_THAT(source_at(*add), StartsWith("FLATLAND_CHECKED(x) + FLATLAND_CHECKED(y)"));

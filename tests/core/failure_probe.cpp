@@ -69,4 +69,6 @@ int run(std::string_view scenario) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return argc == 2 ? run(argv[1]) : 2; }
+int main(int argc, char** argv) {
+    return argc == 2 ? run(argv[1]) : 2;
+}

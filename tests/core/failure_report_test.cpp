@@ -36,7 +36,8 @@ TEST(FailureReport, FirstReportCarriesTheNoteAndLaterOnesDoNot) {
     EXPECT_EQ(result.out, "");
     const std::string expected =
         report_pattern("main", "assertion failed: 1 \\+ 1 == 3") + note +
-        report_pattern("main", "assertion failed: `\\(left == right\\)`\n  left: `4`,\n right: `5`");
+        report_pattern("main",
+                       "assertion failed: `\\(left == right\\)`\n  left: `4`,\n right: `5`");
     EXPECT_TRUE(std::regex_match(result.err, std::regex(expected))) << result.err;
 }
 
@@ -47,7 +48,7 @@ TEST(FailureReport, BacktraceModeFollowsTheVariable) {
         bool backtrace;
     };
     const Case cases[] = {
-        {std::nullopt, true, false}, {"0", true, false},  {"", false, true},
+        {std::nullopt, true, false}, {"0", true, false},    {"", false, true},
         {"1", false, true},          {"full", false, true}, {"FULL", false, true},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // Text forms of values as failed checks show them.
 
+#include "core/text_form.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "core/optional_ref.hpp"
-#include "core/text_form.hpp"
 #include "support/capture_failure.hpp"
 
 namespace {
@@ -75,8 +76,9 @@ TEST(OptionalRefTest, UnwrappingAnAbsentValueFails) {
         flatland::testing::capture_failure([] { (void)FLATLAND_UNWRAP(std::optional<int>()); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, flatland::core::absent_value_message);
-    EXPECT_EQ(flatland::testing::source_at(*failure).rfind("FLATLAND_UNWRAP(std::optional<int>())", 0),
-              0u);
+    EXPECT_EQ(
+        flatland::testing::source_at(*failure).rfind("FLATLAND_UNWRAP(std::optional<int>())", 0),
+        0u);
 }
 
 }  // namespace

@@ -33,8 +33,11 @@ std::optional<RaisedFailure> capture_failure(Callable&& callable) {
         std::forward<Callable>(callable)();
     } catch (const core::CheckFailure& failure) {
         core::failure_handled();
-        raised = RaisedFailure{failure.message(), failure.where().file, failure.where().line,
-                               failure.where().column, {}};
+        raised = RaisedFailure{failure.message(),
+                               failure.where().file,
+                               failure.where().line,
+                               failure.where().column,
+                               {}};
     } catch (...) {
         std::cerr.rdbuf(previous);
         throw;

@@ -70,7 +70,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
     check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe");
     int stdout_file = -1;
     if (spec.stdout_path) {
-        stdout_file = ::open(spec.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        stdout_file =
+            ::open(spec.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         check(stdout_file >= 0, "open stdout file");
     }
 

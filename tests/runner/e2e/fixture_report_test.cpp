@@ -107,8 +107,7 @@ test slow::runs_past_sixty_seconds ... ignored
 
 const std::string terse_report = R"__(
 running 23 tests
-ia.F.FFFFFFFFFFi......i)__" +
-                                 failures_and_summary;
+ia.F.FFFFFFFFFFi......i)__" + failures_and_summary;
 
 const std::string json_report = R"__({ "type": "suite", "event": "started", "test_count": 23 }
 { "type": "test", "event": "started", "name": "abort::fails_in_clean_up" }
