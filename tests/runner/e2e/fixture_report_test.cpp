@@ -159,41 +159,31 @@ const std::string json_report = R"__({ "type": "suite", "event": "started", "tes
 { "type": "suite", "event": "failed", "passed": 8, "failed": 12, "allowed_fail": 1, "ignored": 3, "measured": 0, "filtered_out": 4 }
 )__";
 
+// With --show-output both formats add the same successes section before the summary.
+const std::string successes_and_summary = R"__(
+successes:
+
+---- pass::prints stdout ----
+hello from a passing test
+
+
+successes:
+    pass::plain
+    pass::prints
+
+test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 25 filtered out
+
+)__";
+
 const std::string pretty_successes = R"__(
 running 2 tests
 test pass::plain ... ok
 test pass::prints ... ok
-
-successes:
-
----- pass::prints stdout ----
-hello from a passing test
-
-
-successes:
-    pass::plain
-    pass::prints
-
-test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 25 filtered out
-
-)__";
+)__" + successes_and_summary;
 
 const std::string terse_successes = R"__(
 running 2 tests
-..
-successes:
-
----- pass::prints stdout ----
-hello from a passing test
-
-
-successes:
-    pass::plain
-    pass::prints
-
-test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 25 filtered out
-
-)__";
+..)__" + successes_and_summary;
 
 const std::string json_successes = R"__({ "type": "suite", "event": "started", "test_count": 2 }
 { "type": "test", "event": "started", "name": "pass::plain" }

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "executables.hpp"
+#include "support/read_file.hpp"
 
 namespace flatland::e2e {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using flatland::testing::read_file;
 
 class TemporaryLog {
   public:

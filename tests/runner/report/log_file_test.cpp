@@ -12,16 +12,12 @@
 
 #include "report_fixtures.hpp"
 #include "runner/io_error.hpp"
+#include "support/read_file.hpp"
 
 namespace flatland::harness::testing {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using flatland::testing::read_file;
 
 std::string temp_path(const std::string& name) {
     return ::testing::TempDir() + "log_file_test_" + name;
