@@ -51,19 +51,13 @@ class Grid2D {
     }
 
     core::OptionalRef<const T> get(Vec2U64 coord) const {
-        const std::optional<std::uint64_t> index = find_index(coord);
-        if (!index) {
-            return std::nullopt;
-        }
-        return core::OptionalRef<const T>(cells_[*index]);
+        const T* const cell = find_cell(coord);
+        return cell != nullptr ? core::OptionalRef<const T>(*cell) : std::nullopt;
     }
 
     core::OptionalRef<T> get_mut(Vec2U64 coord) {
-        const std::optional<std::uint64_t> index = find_index(coord);
-        if (!index) {
-            return std::nullopt;
-        }
-        return core::OptionalRef<T>(cells_[*index]);
+        const T* const cell = find_cell(coord);
+        return cell != nullptr ? core::OptionalRef<T>(const_cast<T&>(*cell)) : std::nullopt;
     }
 
     // Replaces the cell's value; outside the grid the value is dropped and nothing changes.
@@ -78,19 +72,21 @@ class Grid2D {
     // The cells in linear order: row y = 0 by increasing x, then row y = 1, and so on.
     std::span<const T> iter() const noexcept { return cells_; }
 
+    // The same cells, writable: a caller that already holds a linear index (below the cell
+    // count) reaches its cell without going back through the coordinate.
+    std::span<T> iter_mut() noexcept { return cells_; }
+
   private:
-    // The linear index of a cell, or none at or past the cell count. Inside the rectangle
-    // neither operation can overflow (the index is below the cell count, checked when the grid
-    // was built), so only coordinates outside it pay for the checked arithmetic.
-    std::optional<std::uint64_t> find_index(Vec2U64 coord) const {
+    // The cell at the coordinate's linear index, or none at or past the cell count. Inside the
+    // rectangle neither operation can overflow (the index is below the cell count, checked
+    // when the grid was built), so only coordinates outside it pay for the checked arithmetic.
+    // A pointer rather than an optional index: the lookup stays in registers.
+    const T* find_cell(Vec2U64 coord) const {
         if (coord.x < size_.x && coord.y < size_.y) [[likely]] {
-            return coord.x + coord.y * size_.x;
+            return &cells_[coord.x + coord.y * size_.x];
         }
         const std::uint64_t index = index_of(coord);
-        if (index >= cells_.size()) {
-            return std::nullopt;
-        }
-        return index;
+        return index < cells_.size() ? &cells_[index] : nullptr;
     }
 
     // Keeps the producer constructor apart from the fill-value one in overload resolution.

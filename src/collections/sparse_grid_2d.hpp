@@ -64,17 +64,17 @@ class SparseGrid2D {
     }
 
     core::OptionalRef<const V> get(Vec2I64 point) const {
-        const auto [chunk, local] = split_coord(point);
-        const StoredChunk* const found = find_chunk(chunk);
+        const CellLocation where = locate(point);
+        const StoredChunk* const found = find_chunk(where.chunk);
         if (found == nullptr) {
             return std::nullopt;
         }
-        const std::uint64_t index = local_index(local);
-        if (!found->holds(index)) {
-            return std::nullopt;
-        }
-        const std::optional<V>& cell = found->cells.iter()[index];
-        if (!cell.has_value()) {
+        // The presence bit agrees with the cell, so a point without a value never reads it.
+        // The cell's line is requested before the bit is known, so that for a point with a
+        // value both loads overlap instead of one waiting for the other.
+        const std::optional<V>& cell = found->cells.iter()[where.index];
+        __builtin_prefetch(&cell);
+        if (!found->holds(where.index)) {
             return std::nullopt;
         }
         return core::OptionalRef<const V>(*cell);
@@ -82,34 +82,33 @@ class SparseGrid2D {
 
     // Stores the value, creating the chunk on first use; a previous value is dropped.
     V& set(Vec2I64 point, V value) {
-        const auto [chunk, local] = split_coord(point);
-        StoredChunk* found = find_chunk(chunk);
+        const CellLocation where = locate(point);
+        StoredChunk* found = find_chunk(where.chunk);
         if (found == nullptr) {
-            found = chunks_.emplace(chunk, new_chunk());
-            last_.remember(chunk, found);
+            found = chunks_.emplace(where.chunk, new_chunk());
+            last_.remember(where.chunk, found);
         }
-        // A local coordinate always lies inside its chunk, so neither unwrap can fail.
-        std::optional<V>& cell =
-            FLATLAND_UNWRAP(found->cells.set(local, std::optional<V>(std::move(value))));
-        found->mark(local_index(local), true);
+        std::optional<V>& cell = found->cells.iter_mut()[where.index];
+        // Assigning a whole optional: for trivially copyable values that is a plain store,
+        // with no read of the cell that is about to be overwritten.
+        cell = std::optional<V>(std::move(value));
+        found->mark(where.index, true);
         return FLATLAND_UNWRAP(cell);
     }
 
     // Takes the value out; the chunk goes away with its last value.
     std::optional<V> remove(Vec2I64 point) {
         std::optional<V> result;
-        const auto [chunk, local] = split_coord(point);
-        StoredChunk* const found = find_chunk(chunk);
+        const CellLocation where = locate(point);
+        StoredChunk* const found = find_chunk(where.chunk);
         if (found == nullptr) {
             return result;
         }
-        if (const core::OptionalRef<std::optional<V>> cell = found->cells.get_mut(local)) {
-            std::swap(result, *cell);
-            found->mark(local_index(local), false);
-        }
+        std::swap(result, found->cells.iter_mut()[where.index]);
+        found->mark(where.index, false);
         if (!found->holds_any()) {
             last_.forget();
-            chunks_.erase(chunk);
+            chunks_.erase(where.chunk);
         }
         return result;
     }
@@ -174,9 +173,26 @@ class SparseGrid2D {
                      ? std::countr_zero(static_cast<std::uint64_t>(chunk_size))
                      : -1) {}
 
-    // A local coordinate lies inside its chunk, so its linear index needs no overflow test.
-    std::uint64_t local_index(Vec2U64 local) const noexcept {
-        return local.x + local.y * static_cast<std::uint64_t>(chunk_size_);
+    // A point's chunk and the linear index of its cell there: what get, set and remove need.
+    struct CellLocation {
+        Vec2I64 chunk;
+        std::uint64_t index;
+    };
+
+    // The split followed by the cell's linear index. A local coordinate lies inside its chunk,
+    // so the index needs no overflow test and addresses a cell that exists. For a power of two
+    // the index is built from the masked components directly, as scalars: the two local
+    // components computed alike would be packed into one vector register through memory, and
+    // that reload stalls behind every pending store.
+    CellLocation locate(Vec2I64 point) const {
+        if (shift_ >= 0) [[likely]] {
+            const std::uint64_t mask = static_cast<std::uint64_t>(chunk_size_) - 1;
+            const std::uint64_t index = (static_cast<std::uint64_t>(point.x) & mask) |
+                                        (static_cast<std::uint64_t>(point.y) & mask) << shift_;
+            return {Vec2I64(point.x >> shift_, point.y >> shift_), index};
+        }
+        const auto [chunk, local] = split_coord(point);
+        return {chunk, local.x + local.y * static_cast<std::uint64_t>(chunk_size_)};
     }
 
     // get is const, but the chunk it finds belongs to this grid: only set and remove, which

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -28,11 +29,23 @@ constexpr std::string_view end_marker_name = "flatland::core::call_at_backtrace_
 
 // The failure machinery's entry points, called by the code that holds a failed check: they
 // sit right outside the end marker and tell nothing about where the check failed.
-constexpr std::array<std::string_view, 3> failure_entry_names = {
+constexpr std::array<std::string_view, 5> failure_entry_names = {
     "flatland::core::fail(",
+    "flatland::core::Checked<long>::overflow(",
+    "flatland::core::Checked<unsigned long>::overflow(",
     "void flatland::core::detail::fail_equality<",
     "flatland::harness::detail::fail_termination(",
 };
+
+// Checked arithmetic fails inside its operators, which are inlined into the caller's frame:
+// the innermost names of the first frame shown that are these operators tell nothing either.
+constexpr std::string_view checked_operator_name = "flatland::core::operator";
+constexpr std::string_view checked_operand_name = "(flatland::core::Checked<";
+
+bool is_checked_operator(const detail::FrameFunction& function) {
+    return function.name.starts_with(checked_operator_name) &&
+           function.name.find(checked_operand_name) != std::string::npos;
+}
 
 // Width of "0x" and sixteen hexadecimal digits: the address column of full backtraces.
 constexpr std::size_t address_width = 18;
@@ -114,10 +127,15 @@ class BacktraceWriter {
             if (frame.address == 0) {
                 continue;
             }
-            const auto functions = symbols_.functions_at(frame.lookup_address);
+            auto functions = symbols_.functions_at(frame.lookup_address);
             if (!full_) {
                 if (skipping && past_end_marker && !is_failure_entry(functions)) {
-                    skipping = false;
+                    // An operator frame of its own (an unoptimised build) is skipped whole.
+                    const auto first_own = std::ranges::find_if_not(functions, is_checked_operator);
+                    if (functions.empty() || first_own != functions.end()) {
+                        skipping = false;
+                        functions.erase(functions.begin(), first_own);
+                    }
                 }
                 if (skipping) {
                     past_end_marker =

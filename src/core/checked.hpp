@@ -23,15 +23,15 @@ concept CheckedInteger = std::same_as<T, std::int64_t> || std::same_as<T, std::u
 template <CheckedInteger T>
 class Checked {
   public:
-    constexpr Checked(T value, Location where) noexcept : value_(value), where_(where) {}
+    constexpr Checked(T value, SourceSite where) noexcept : value_(value), where_(where) {}
 
     constexpr T value() const noexcept { return value_; }
-    constexpr Location where() const noexcept { return where_; }
+    constexpr Location where() const noexcept { return Location(where_); }
 
     friend constexpr Checked operator+(Checked a, T b) {
         T result;
         if (__builtin_add_overflow(a.value_, b, &result)) [[unlikely]] {
-            fail("attempt to add with overflow", a.where_);
+            overflow("attempt to add with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -39,7 +39,7 @@ class Checked {
     friend constexpr Checked operator-(Checked a, T b) {
         T result;
         if (__builtin_sub_overflow(a.value_, b, &result)) [[unlikely]] {
-            fail("attempt to subtract with overflow", a.where_);
+            overflow("attempt to subtract with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -47,7 +47,7 @@ class Checked {
     friend constexpr Checked operator*(Checked a, T b) {
         T result;
         if (__builtin_mul_overflow(a.value_, b, &result)) [[unlikely]] {
-            fail("attempt to multiply with overflow", a.where_);
+            overflow("attempt to multiply with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -55,10 +55,10 @@ class Checked {
     // The zero test comes before the overflow test.
     friend constexpr Checked operator/(Checked a, T b) {
         if (b == 0) [[unlikely]] {
-            fail("attempt to divide by zero", a.where_);
+            overflow("attempt to divide by zero", a.where_);
         }
         if (is_min_by_minus_one(a.value_, b)) [[unlikely]] {
-            fail("attempt to divide with overflow", a.where_);
+            overflow("attempt to divide with overflow", a.where_);
         }
         return {static_cast<T>(a.value_ / b), a.where_};
     }
@@ -67,10 +67,10 @@ class Checked {
     // division behind it overflows.
     friend constexpr Checked operator%(Checked a, T b) {
         if (b == 0) [[unlikely]] {
-            fail("attempt to calculate the remainder with a divisor of zero", a.where_);
+            overflow("attempt to calculate the remainder with a divisor of zero", a.where_);
         }
         if (is_min_by_minus_one(a.value_, b)) [[unlikely]] {
-            fail("attempt to calculate the remainder with overflow", a.where_);
+            overflow("attempt to calculate the remainder with overflow", a.where_);
         }
         return {static_cast<T>(a.value_ % b), a.where_};
     }
@@ -82,6 +82,12 @@ class Checked {
     friend constexpr Checked operator%(Checked a, Checked b) { return a % b.value_; }
 
   private:
+    // The location is read only here, off the path of an operation that passes.
+    [[noreturn, gnu::cold, gnu::noinline]] static void overflow(const char* message,
+                                                                SourceSite where) {
+        fail(message, Location(where));
+    }
+
     static constexpr bool is_min_by_minus_one(T a, T b) noexcept {
         if constexpr (std::is_signed_v<T>) {
             return a == std::numeric_limits<T>::min() && b == -1;
@@ -91,12 +97,12 @@ class Checked {
     }
 
     T value_;
-    Location where_;
+    SourceSite where_;
 };
 
 template <class T>
-Checked(T, Location) -> Checked<T>;
+Checked(T, SourceSite) -> Checked<T>;
 
 }  // namespace flatland::core
 
-#define FLATLAND_CHECKED(value) (::flatland::core::Checked{(value), FLATLAND_HERE})
+#define FLATLAND_CHECKED(value) (::flatland::core::Checked{(value), FLATLAND_SITE})

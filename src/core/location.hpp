@@ -36,3 +36,22 @@ struct Location {
 #else
 #define FLATLAND_HERE (::flatland::core::Location{::std::source_location::current()})
 #endif
+
+namespace flatland::core {
+
+// What a value carries on its hot path to say where it came from, turned into a Location only
+// when a check fails. On g++ that is the std::source_location itself, one pointer to constant
+// data: copying its three fields into every checked value would load them up front.
+#if defined(__clang__)
+using SourceSite = Location;
+#else
+using SourceSite = std::source_location;
+#endif
+
+}  // namespace flatland::core
+
+#if defined(__clang__)
+#define FLATLAND_SITE FLATLAND_HERE
+#else
+#define FLATLAND_SITE (::std::source_location::current())
+#endif

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,33 @@ TEST(Check, EqualityCheckWithMessageAppendsIt) {
     EXPECT_EQ(
         failure->message,
         "assertion failed: `(left == right)`\n  left: `Some(1)`,\n right: `None`: why: because");
+}
+
+// The failing path takes small values by copy and the rest (arrays, large or non-trivial
+// types) by reference; every kind still shows its own text form.
+TEST(Check, EqualityCheckShowsOperandsOfEveryKind) {
+    struct Case {
+        std::optional<flatland::testing::RaisedFailure> failure;
+        std::string left;
+        std::string right;
+    };
+    const std::string text = "abd";
+    const std::int64_t big[3] = {1, 2, 3};
+    const std::vector<Case> cases = {
+        {capture_failure([] { FLATLAND_ASSERT_EQ(std::int64_t{-1}, 2u); }), "-1", "2"},
+        {capture_failure([&] { FLATLAND_ASSERT_EQ("abc", text); }), "\"abc\"", "\"abd\""},
+        {capture_failure([&] { FLATLAND_ASSERT_EQ(text, "abc"); }), "\"abd\"", "\"abc\""},
+        {capture_failure(
+             [&] { FLATLAND_ASSERT_EQ(std::optional<std::string>(text), std::nullopt); }),
+         "Some(\"abd\")", "None"},
+        {capture_failure([&] { FLATLAND_ASSERT_EQ(big[0] + big[1] + big[2], 7); }), "6", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        ASSERT_TRUE(c.failure);
+        EXPECT_EQ(c.failure->message, "assertion failed: `(left == right)`\n  left: `" + c.left +
+                                          "`,\n right: `" + c.right + "`");
+    }
 }
 
 TEST(Check, LeftOperandIsEvaluatedFirstAndEachOnce) {

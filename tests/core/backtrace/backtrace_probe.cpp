@@ -2,11 +2,14 @@
 // comes from FLATLAND_BACKTRACE, which a process reads once, so each case is a new process.
 // Lines the tests look for end in a "// probe:" tag.
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "core/backtrace.hpp"
 #include "core/check.hpp"
+#include "core/checked.hpp"
 #include "core/failure.hpp"
 
 namespace probe {
@@ -22,6 +25,12 @@ namespace probe {
 [[gnu::noinline]] void check_equal(int value) {
     FLATLAND_ASSERT_EQ(value, 0);  // probe: equality check
     PROBE_KEEP_FRAME();
+}
+
+[[gnu::noinline]] std::int64_t square(std::int64_t value) {
+    const std::int64_t result = (FLATLAND_CHECKED(value) * value).value();  // probe: overflow
+    PROBE_KEEP_FRAME();
+    return result;
 }
 
 [[gnu::always_inline]] inline void inlined_check(int value) {
@@ -56,6 +65,11 @@ struct FailsWhenDestroyed {
 
 [[gnu::noinline]] void test_equality() {
     check_equal(1);  // probe: test calls equality
+    PROBE_KEEP_FRAME();
+}
+
+[[gnu::noinline]] void test_overflow() {
+    square(std::numeric_limits<std::int64_t>::max());  // probe: test calls overflow
     PROBE_KEEP_FRAME();
 }
 
@@ -103,6 +117,8 @@ int main(int argc, char** argv) {
         test = &probe::test_boolean;
     } else if (scenario == "equality") {
         test = &probe::test_equality;
+    } else if (scenario == "overflow") {
+        test = &probe::test_overflow;
     } else if (scenario == "inlined") {
         test = &probe::test_inlined;
     } else if (scenario == "deep") {

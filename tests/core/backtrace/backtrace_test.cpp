@@ -137,6 +137,12 @@ TEST(ShortBacktrace, ShowsTheFramesFromTheFailingFunctionToTheTest) {
                          "   0: probe::check_equal(int)\n" +
                          short_at("equality check") + "   1: probe::test_equality()\n" +
                          short_at("test calls equality") + short_note},
+        // So do those of checked arithmetic.
+        {"overflow", panic_line("attempt to multiply with overflow", "overflow") +
+                         "stack backtrace:\n"
+                         "   0: probe::square(long)\n" +
+                         short_at("overflow") + "   1: probe::test_overflow()\n" +
+                         short_at("test calls overflow") + short_note},
         // An inlined call is a further name of the same frame, innermost first, each with
         // its own line.
         {"inlined", panic_line("assertion failed: value == 0", "inlined check") +
