@@ -4,7 +4,7 @@
 #
 #   run_harness_bench.sh <build dir> [--smoke]
 #
-# Every figure is the median of 5 runs of the whole process (wall time and peak resident memory
+# Every figure is the median of 7 runs of the whole process (wall time and peak resident memory
 # as GNU time reports them); flatland and GoogleTest runs alternate so that both see the same
 # noise of the machine. Both programs print their default report to /dev/null. With --smoke the
 # tables are tiny and every program runs once: it only proves that everything works.
@@ -37,7 +37,7 @@ done
 if $smoke; then
     trivial_count=20 cpu_count=4 spin_us=1000 runs=1
 else
-    trivial_count=10000 cpu_count=200 spin_us=5000 runs=5
+    trivial_count=10000 cpu_count=200 spin_us=5000 runs=7
 fi
 
 work=$(mktemp -d)

@@ -91,10 +91,46 @@ void bare_multiply(benchmark::State& state) {
     state.counters["ops"] = batch;
 }
 
+// Each product feeds the next, as in index arithmetic: the overflow branch is off the chain.
+// The factors are -1 and 1, so the running product never overflows.
+std::vector<std::int64_t> signs() {
+    std::vector<std::int64_t> result = operands(4);
+    for (std::int64_t& each : result) {
+        each = each < 0 ? -1 : 1;
+    }
+    return result;
+}
+
+void chained_checked_multiply(benchmark::State& state) {
+    const std::vector<std::int64_t> factors = signs();
+    std::int64_t product = 1;
+    for (auto _ : state) {
+        for (const std::int64_t factor : factors) {
+            product = (FLATLAND_CHECKED(product) * factor).value();
+        }
+        benchmark::DoNotOptimize(product);
+    }
+    state.counters["ops"] = batch;
+}
+
+void chained_bare_multiply(benchmark::State& state) {
+    const std::vector<std::int64_t> factors = signs();
+    std::int64_t product = 1;
+    for (auto _ : state) {
+        for (const std::int64_t factor : factors) {
+            product = product * factor;
+        }
+        benchmark::DoNotOptimize(product);
+    }
+    state.counters["ops"] = batch;
+}
+
 BENCHMARK(passing_assert_eq)->Name("check/assert_eq/flatland");
 BENCHMARK(bare_comparison)->Name("check/assert_eq/bare");
 BENCHMARK(passing_checked_multiply)->Name("check/multiply/flatland");
 BENCHMARK(bare_multiply)->Name("check/multiply/bare");
+BENCHMARK(chained_checked_multiply)->Name("check/multiply_chain/flatland");
+BENCHMARK(chained_bare_multiply)->Name("check/multiply_chain/bare");
 
 }  // namespace
 }  // namespace flatland::bench

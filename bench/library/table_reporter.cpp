@@ -41,6 +41,8 @@ const std::vector<Row>& rows() {
          "check/assert_eq/bare", Measure::time, 1.05},
         {"passing checked multiply vs bare multiply", "check/multiply/flatland",
          "check/multiply/bare", Measure::time, 1.05},
+        {"passing checked multiply vs bare multiply, each product feeding the next",
+         "check/multiply_chain/flatland", "check/multiply_chain/bare", Measure::time, std::nullopt},
         {"`Grid2D::get` vs hand-indexed vector (range test included)", "grid_2d/get/flatland",
          "grid_2d/get/vector", Measure::time, 1.1},
         {"sparse grid `set` (new points) vs `absl::flat_hash_map`", "sparse/set_new/flatland",
