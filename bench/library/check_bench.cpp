@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <vector>
 
 #include "core/check.hpp"
 #include "core/checked.hpp"
@@ -16,20 +16,39 @@ namespace {
 
 constexpr std::size_t batch = 256;
 
+using Batch = std::array<std::int64_t, batch>;
+
 // Small factors: no product overflows, so every checked multiply passes.
-std::vector<std::int64_t> operands(std::uint64_t seed) {
+Batch operands(std::uint64_t seed) {
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<std::int64_t> value(-1'000'000, 1'000'000);
-    std::vector<std::int64_t> result(batch);
+    Batch result{};
     for (std::int64_t& each : result) {
         each = value(random);
     }
     return result;
 }
 
+// The operands of every benchmark here, at fixed, page-aligned addresses: both sides of a
+// ratio read the very same memory, wherever the allocator would have put their copies.
+struct alignas(4096) SharedOperands {
+    Batch left;
+    Batch right;
+};
+
+const SharedOperands& equal_operands() {
+    static const SharedOperands shared{operands(1), operands(1)};
+    return shared;
+}
+
+const SharedOperands& factors() {
+    static const SharedOperands shared{operands(2), operands(3)};
+    return shared;
+}
+
 void passing_assert_eq(benchmark::State& state) {
-    const std::vector<std::int64_t> left = operands(1);
-    const std::vector<std::int64_t> right = left;
+    const Batch& left = equal_operands().left;
+    const Batch& right = equal_operands().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
@@ -43,8 +62,8 @@ void passing_assert_eq(benchmark::State& state) {
 }
 
 void bare_comparison(benchmark::State& state) {
-    const std::vector<std::int64_t> left = operands(1);
-    const std::vector<std::int64_t> right = left;
+    const Batch& left = equal_operands().left;
+    const Batch& right = equal_operands().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
@@ -60,8 +79,8 @@ void bare_comparison(benchmark::State& state) {
 }
 
 void passing_checked_multiply(benchmark::State& state) {
-    const std::vector<std::int64_t> left = operands(2);
-    const std::vector<std::int64_t> right = operands(3);
+    const Batch& left = factors().left;
+    const Batch& right = factors().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
@@ -76,8 +95,8 @@ void passing_checked_multiply(benchmark::State& state) {
 }
 
 void bare_multiply(benchmark::State& state) {
-    const std::vector<std::int64_t> left = operands(2);
-    const std::vector<std::int64_t> right = operands(3);
+    const Batch& left = factors().left;
+    const Batch& right = factors().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
@@ -93,8 +112,8 @@ void bare_multiply(benchmark::State& state) {
 
 // Each product feeds the next, as in index arithmetic: the overflow branch is off the chain.
 // The factors are -1 and 1, so the running product never overflows.
-std::vector<std::int64_t> signs() {
-    std::vector<std::int64_t> result = operands(4);
+Batch signs() {
+    Batch result = operands(4);
     for (std::int64_t& each : result) {
         each = each < 0 ? -1 : 1;
     }
@@ -102,7 +121,7 @@ std::vector<std::int64_t> signs() {
 }
 
 void chained_checked_multiply(benchmark::State& state) {
-    const std::vector<std::int64_t> factors = signs();
+    const Batch factors = signs();
     std::int64_t product = 1;
     for (auto _ : state) {
         for (const std::int64_t factor : factors) {
@@ -114,7 +133,7 @@ void chained_checked_multiply(benchmark::State& state) {
 }
 
 void chained_bare_multiply(benchmark::State& state) {
-    const std::vector<std::int64_t> factors = signs();
+    const Batch factors = signs();
     std::int64_t product = 1;
     for (auto _ : state) {
         for (const std::int64_t factor : factors) {

@@ -44,9 +44,18 @@ int main(int argc, char** argv) {
     if (mode == Mode::smoke) {
         args.emplace_back("--benchmark_min_time=0.001");
     }
-    // The machine may be busy: the table takes the best of a few repetitions.
-    if (mode == Mode::table && !has_flag(args, "--benchmark_repetitions")) {
-        args.emplace_back("--benchmark_repetitions=3");
+    // The machine may be busy: the table takes the best of several short repetitions, run in
+    // random order so that a slow spell of the machine does not fall on one side of a ratio.
+    if (mode == Mode::table) {
+        if (!has_flag(args, "--benchmark_repetitions")) {
+            args.emplace_back("--benchmark_repetitions=5");
+        }
+        if (!has_flag(args, "--benchmark_min_time")) {
+            args.emplace_back("--benchmark_min_time=0.2");
+        }
+        if (!has_flag(args, "--benchmark_enable_random_interleaving")) {
+            args.emplace_back("--benchmark_enable_random_interleaving=true");
+        }
     }
 
     std::vector<char*> pointers;
