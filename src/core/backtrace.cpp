@@ -31,8 +31,8 @@ constexpr std::string_view end_marker_name = "flatland::core::call_at_backtrace_
 // sit right outside the end marker and tell nothing about where the check failed.
 constexpr std::array<std::string_view, 5> failure_entry_names = {
     "flatland::core::fail(",
-    "flatland::core::Checked<long>::overflow(",
-    "flatland::core::Checked<unsigned long>::overflow(",
+    "flatland::core::Checked<long>::fail_operation(",
+    "flatland::core::Checked<unsigned long>::fail_operation(",
     "void flatland::core::detail::fail_equality<",
     "flatland::harness::detail::fail_termination(",
 };

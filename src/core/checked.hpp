@@ -31,7 +31,7 @@ class Checked {
     friend constexpr Checked operator+(Checked a, T b) {
         T result;
         if (__builtin_add_overflow(a.value_, b, &result)) [[unlikely]] {
-            overflow("attempt to add with overflow", a.where_);
+            fail_operation("attempt to add with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -39,7 +39,7 @@ class Checked {
     friend constexpr Checked operator-(Checked a, T b) {
         T result;
         if (__builtin_sub_overflow(a.value_, b, &result)) [[unlikely]] {
-            overflow("attempt to subtract with overflow", a.where_);
+            fail_operation("attempt to subtract with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -47,7 +47,7 @@ class Checked {
     friend constexpr Checked operator*(Checked a, T b) {
         T result;
         if (__builtin_mul_overflow(a.value_, b, &result)) [[unlikely]] {
-            overflow("attempt to multiply with overflow", a.where_);
+            fail_operation("attempt to multiply with overflow", a.where_);
         }
         return {result, a.where_};
     }
@@ -55,10 +55,10 @@ class Checked {
     // The zero test comes before the overflow test.
     friend constexpr Checked operator/(Checked a, T b) {
         if (b == 0) [[unlikely]] {
-            overflow("attempt to divide by zero", a.where_);
+            fail_operation("attempt to divide by zero", a.where_);
         }
         if (is_min_by_minus_one(a.value_, b)) [[unlikely]] {
-            overflow("attempt to divide with overflow", a.where_);
+            fail_operation("attempt to divide with overflow", a.where_);
         }
         return {static_cast<T>(a.value_ / b), a.where_};
     }
@@ -67,10 +67,10 @@ class Checked {
     // division behind it overflows.
     friend constexpr Checked operator%(Checked a, T b) {
         if (b == 0) [[unlikely]] {
-            overflow("attempt to calculate the remainder with a divisor of zero", a.where_);
+            fail_operation("attempt to calculate the remainder with a divisor of zero", a.where_);
         }
         if (is_min_by_minus_one(a.value_, b)) [[unlikely]] {
-            overflow("attempt to calculate the remainder with overflow", a.where_);
+            fail_operation("attempt to calculate the remainder with overflow", a.where_);
         }
         return {static_cast<T>(a.value_ % b), a.where_};
     }
@@ -83,8 +83,8 @@ class Checked {
 
   private:
     // The location is read only here, off the path of an operation that passes.
-    [[noreturn, gnu::cold, gnu::noinline]] static void overflow(const char* message,
-                                                                SourceSite where) {
+    [[noreturn, gnu::cold, gnu::noinline]] static void fail_operation(const char* message,
+                                                                      SourceSite where) {
         fail(message, Location(where));
     }
 
