@@ -41,7 +41,7 @@ const SharedOperands& equal_operands() {
     return shared;
 }
 
-const SharedOperands& factors() {
+const SharedOperands& multiply_operands() {
     static const SharedOperands shared{operands(2), operands(3)};
     return shared;
 }
@@ -79,8 +79,8 @@ void bare_comparison(benchmark::State& state) {
 }
 
 void passing_checked_multiply(benchmark::State& state) {
-    const Batch& left = factors().left;
-    const Batch& right = factors().right;
+    const Batch& left = multiply_operands().left;
+    const Batch& right = multiply_operands().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
@@ -95,8 +95,8 @@ void passing_checked_multiply(benchmark::State& state) {
 }
 
 void bare_multiply(benchmark::State& state) {
-    const Batch& left = factors().left;
-    const Batch& right = factors().right;
+    const Batch& left = multiply_operands().left;
+    const Batch& right = multiply_operands().right;
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
             std::int64_t a = left[i];
