@@ -60,6 +60,14 @@ inline std::string source_at(const RaisedFailure& failure) {
         return "<no source at " + failure.file + ":" + std::to_string(failure.line) + ":" +
                std::to_string(failure.column) + ">";
     }
+#if defined(__clang__)
+    // clang places a macro invocation at its closing parenthesis; the invocation starts at
+    // the nearest macro name before it.
+    const std::size_t start = line.rfind("FLATLAND_", failure.column - 1);
+    if (start != std::string::npos) {
+        return line.substr(start);
+    }
+#endif
     return line.substr(failure.column - 1);
 }
 
