@@ -46,102 +46,75 @@ const SharedOperands& multiply_operands() {
     return shared;
 }
 
-void passing_assert_eq(benchmark::State& state) {
-    const Batch& left = equal_operands().left;
-    const Batch& right = equal_operands().right;
+// One operation per pair of operands. The operation is inlined, so the loop around it is the
+// same for both sides of a ratio.
+template <class Operation>
+void each_pair(benchmark::State& state, const SharedOperands& operands, Operation operation) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < batch; ++i) {
-            std::int64_t a = left[i];
-            std::int64_t b = right[i];
+            std::int64_t a = operands.left[i];
+            std::int64_t b = operands.right[i];
             benchmark::DoNotOptimize(a);
             benchmark::DoNotOptimize(b);
-            FLATLAND_ASSERT_EQ(a, b);
+            operation(a, b);
         }
     }
     state.counters["ops"] = batch;
+}
+
+void passing_assert_eq(benchmark::State& state) {
+    each_pair(state, equal_operands(),
+              [](std::int64_t a, std::int64_t b) { FLATLAND_ASSERT_EQ(a, b); });
 }
 
 void bare_comparison(benchmark::State& state) {
-    const Batch& left = equal_operands().left;
-    const Batch& right = equal_operands().right;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < batch; ++i) {
-            std::int64_t a = left[i];
-            std::int64_t b = right[i];
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
-            if (!(a == b)) [[unlikely]] {
-                std::abort();
-            }
+    each_pair(state, equal_operands(), [](std::int64_t a, std::int64_t b) {
+        if (!(a == b)) [[unlikely]] {
+            std::abort();
         }
-    }
-    state.counters["ops"] = batch;
+    });
 }
 
 void passing_checked_multiply(benchmark::State& state) {
-    const Batch& left = multiply_operands().left;
-    const Batch& right = multiply_operands().right;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < batch; ++i) {
-            std::int64_t a = left[i];
-            std::int64_t b = right[i];
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
-            std::int64_t product = (FLATLAND_CHECKED(a) * b).value();
-            benchmark::DoNotOptimize(product);
-        }
-    }
-    state.counters["ops"] = batch;
+    each_pair(state, multiply_operands(), [](std::int64_t a, std::int64_t b) {
+        std::int64_t product = (FLATLAND_CHECKED(a) * b).value();
+        benchmark::DoNotOptimize(product);
+    });
 }
 
 void bare_multiply(benchmark::State& state) {
-    const Batch& left = multiply_operands().left;
-    const Batch& right = multiply_operands().right;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < batch; ++i) {
-            std::int64_t a = left[i];
-            std::int64_t b = right[i];
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
-            std::int64_t product = a * b;
-            benchmark::DoNotOptimize(product);
-        }
-    }
-    state.counters["ops"] = batch;
+    each_pair(state, multiply_operands(), [](std::int64_t a, std::int64_t b) {
+        std::int64_t product = a * b;
+        benchmark::DoNotOptimize(product);
+    });
 }
 
 // Each product feeds the next, as in index arithmetic: the overflow branch is off the chain.
 // The factors are -1 and 1, so the running product never overflows.
-Batch signs() {
-    Batch result = operands(4);
-    for (std::int64_t& each : result) {
+template <class Multiply>
+void chained(benchmark::State& state, Multiply multiply) {
+    Batch factors = operands(4);
+    for (std::int64_t& each : factors) {
         each = each < 0 ? -1 : 1;
     }
-    return result;
+    std::int64_t product = 1;
+    for (auto _ : state) {
+        for (const std::int64_t factor : factors) {
+            product = multiply(product, factor);
+        }
+        benchmark::DoNotOptimize(product);
+    }
+    state.counters["ops"] = batch;
 }
 
 void chained_checked_multiply(benchmark::State& state) {
-    const Batch factors = signs();
-    std::int64_t product = 1;
-    for (auto _ : state) {
-        for (const std::int64_t factor : factors) {
-            product = (FLATLAND_CHECKED(product) * factor).value();
-        }
-        benchmark::DoNotOptimize(product);
-    }
-    state.counters["ops"] = batch;
+    chained(state, [](std::int64_t product, std::int64_t factor) {
+        return (FLATLAND_CHECKED(product) * factor).value();
+    });
 }
 
 void chained_bare_multiply(benchmark::State& state) {
-    const Batch factors = signs();
-    std::int64_t product = 1;
-    for (auto _ : state) {
-        for (const std::int64_t factor : factors) {
-            product = product * factor;
-        }
-        benchmark::DoNotOptimize(product);
-    }
-    state.counters["ops"] = batch;
+    chained(state, [](std::int64_t product, std::int64_t factor) { return product * factor; });
 }
 
 BENCHMARK(passing_assert_eq)->Name("check/assert_eq/flatland");
