@@ -16,7 +16,7 @@ namespace {
 
 // With the harness's variables unset no value can be invalid, so no failed check can arise.
 bool clear_harness_variables() {
-    namespace cli = flatland::harness::cli;
+    namespace cli = flatland::harness::detail;
     for (const std::string_view name :
          {cli::nocapture_variable, cli::test_threads_variable, cli::unit_time_variable,
           cli::integration_time_variable, cli::documentation_time_variable}) {
@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    const auto result = flatland::harness::parse_options(words);
-    if (const auto* help = std::get_if<flatland::harness::HelpRequested>(&result)) {
+    const auto result = flatland::harness::detail::parse_options(words);
+    if (const auto* help = std::get_if<flatland::harness::detail::HelpRequested>(&result)) {
         if (help->text.empty()) {
             std::abort();
         }
-    } else if (const auto* error = std::get_if<flatland::harness::OptionError>(&result)) {
+    } else if (const auto* error = std::get_if<flatland::harness::detail::OptionError>(&result)) {
         if (error->message.empty()) {
             std::abort();
         }

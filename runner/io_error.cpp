@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 IoError IoError::from_errno(int error_number) {
     std::string text = std::strerror(error_number);
@@ -16,4 +16,4 @@ IoError IoError::from_errno(int error_number) {
     return IoError(text);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class IoError : public std::runtime_error {
   public:
@@ -18,4 +18,4 @@ class IoError : public std::runtime_error {
     const char* diagnostic() const noexcept { return what(); }
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

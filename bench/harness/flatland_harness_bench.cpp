@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <flatland/harness.hpp>
+
 #include "bench_table.hpp"
-#include "runner/harness.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "flatland_types.hpp"
-#include "glmh/angle.hpp"
+#include <flatland/angle.hpp>
+#include <flatland/vec2.hpp>
 
 namespace flatland::bench {
 namespace {

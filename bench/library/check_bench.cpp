@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/check.hpp"
-#include "core/checked.hpp"
+#include <flatland/check.hpp>
+#include <flatland/checked.hpp>
 
 namespace flatland::bench {
 namespace {

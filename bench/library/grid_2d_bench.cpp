@@ -8,8 +8,8 @@
 #include <numeric>
 #include <vector>
 
-#include "collections/grid_2d.hpp"
-#include "flatland_types.hpp"
+#include <flatland/grid_2d.hpp>
+#include <flatland/vec2.hpp>
 
 namespace flatland::bench {
 namespace {

@@ -10,12 +10,12 @@
 #include <optional>
 #include <unordered_map>
 
-#include "collections/sparse_grid_2d.hpp"
-#include "flatland_types.hpp"
+#include <flatland/sparse_grid_2d.hpp>
+#include <flatland/vec2.hpp>
 
 namespace flatland::bench {
 
-using PointHash = collections::sparse_grid_2d::ChunkHash;
+using PointHash = flatland::detail::ChunkHash;
 using Grid = collections::SparseGrid2D<std::int32_t>;
 using StdMap = std::unordered_map<Vec2I64, std::int32_t, PointHash>;
 using FlatMap = absl::flat_hash_map<Vec2I64, std::int32_t, PointHash>;

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "flatland_types.hpp"
+#include <flatland/vec2.hpp>
 
 namespace flatland::bench {
 

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 bool use_color(const RunOptions& options) {
     switch (options.color) {
@@ -16,4 +16,4 @@ bool use_color(const RunOptions& options) {
     return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

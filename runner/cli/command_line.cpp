@@ -9,11 +9,9 @@
 #include "runner/cli/time_threshold_variable.hpp"
 #include "runner/cli/word_parser.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
-using cli::OptionId;
-using cli::ParsedWords;
 
 // Checked in this order when the gate is closed.
 constexpr std::array gated_flags{OptionId::ForceRunInProcess, OptionId::ExcludeShouldPanic,
@@ -21,7 +19,7 @@ constexpr std::array gated_flags{OptionId::ForceRunInProcess, OptionId::ExcludeS
                                  OptionId::EnsureTime};
 
 std::string gate_message(OptionId flag) {
-    return "The \"" + std::string(cli::option_spec(flag).long_name) +
+    return "The \"" + std::string(option_spec(flag).long_name) +
            "\" flag is only accepted with \"-Z unstable-options\"";
 }
 
@@ -32,10 +30,9 @@ TimeOptions read_time_options(const ParsedWords& parsed) {
     // Enforced limits alone show their durations coloured.
     time.colored =
         report_time ? parsed.value(OptionId::ReportTime) == "colored" : time.enforce_limits;
-    time.unit = cli::read_time_threshold(cli::unit_time_variable, time.unit);
-    time.integration = cli::read_time_threshold(cli::integration_time_variable, time.integration);
-    time.documentation =
-        cli::read_time_threshold(cli::documentation_time_variable, time.documentation);
+    time.unit = read_time_threshold(unit_time_variable, time.unit);
+    time.integration = read_time_threshold(integration_time_variable, time.integration);
+    time.documentation = read_time_threshold(documentation_time_variable, time.documentation);
     return time;
 }
 
@@ -70,12 +67,11 @@ ParseResult validate(const ParsedWords& parsed) {
                           : only_ignored  ? RunIgnored::Only
                                           : RunIgnored::Normal;
 
-    options.nocapture =
-        parsed.has(OptionId::Nocapture) || cli::nocapture_requested_by_environment();
+    options.nocapture = parsed.has(OptionId::Nocapture) || nocapture_requested_by_environment();
 
     if (const auto threads = parsed.value(OptionId::TestThreads)) {
-        const auto number = cli::read_unsigned(*threads);
-        if (const auto* error = std::get_if<cli::NumberError>(&number)) {
+        const auto number = read_unsigned(*threads);
+        if (const auto* error = std::get_if<NumberError>(&number)) {
             return OptionError{"argument for --test-threads must be a number > 0 (error: " +
                                std::string(error->reason) + ")"};
         }
@@ -127,7 +123,7 @@ ParseResult validate(const ParsedWords& parsed) {
     options.run_tests = !options.bench_mode || parsed.has(OptionId::Test);
     options.logfile = parsed.value(OptionId::Logfile);
     options.show_output = parsed.has(OptionId::ShowOutput);
-    for (const auto& skip : parsed.occurrences[cli::index_of(OptionId::Skip)]) {
+    for (const auto& skip : parsed.occurrences[index_of(OptionId::Skip)]) {
         options.skip.push_back(*skip);
     }
     return options;
@@ -137,16 +133,16 @@ ParseResult validate(const ParsedWords& parsed) {
 
 ParseResult parse_options(std::span<const std::string_view> words) {
     const auto arguments = words.empty() ? words : words.subspan(1);
-    auto parsed = cli::parse_words(arguments);
+    auto parsed = parse_words(arguments);
     if (auto* error = std::get_if<OptionError>(&parsed)) {
         return std::move(*error);
     }
     const auto& accepted = std::get<ParsedWords>(parsed);
     if (accepted.has(OptionId::Help)) {
         // A help option means at least one word follows the invocation name.
-        return HelpRequested{cli::help_screen(arguments.front())};
+        return HelpRequested{help_screen(arguments.front())};
     }
     return validate(accepted);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

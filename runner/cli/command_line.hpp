@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 struct HelpRequested {
     std::string text;  // the help screen, for the caller to write to standard output
@@ -26,4 +26,4 @@ using ParseResult = std::variant<HelpRequested, OptionError, RunOptions>;
 // threshold value is a failed check on the calling thread.
 ParseResult parse_options(std::span<const std::string_view> words);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "runner/cli/utf8.hpp"
+#include "runner/utf8.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 std::optional<std::string> read_text_variable(std::string_view name) {
     const char* value = std::getenv(name.data());
@@ -23,4 +23,4 @@ bool nocapture_requested_by_environment() {
     return value.has_value() && *value != "0";
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

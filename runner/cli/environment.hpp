@@ -7,18 +7,20 @@
 #include <string>
 #include <string_view>
 
-namespace flatland::harness::cli {
+#include "core/environment_variables.hpp"
 
-inline constexpr std::string_view nocapture_variable = "FLATLAND_TEST_NOCAPTURE";
-inline constexpr std::string_view test_threads_variable = "FLATLAND_TEST_THREADS";
-inline constexpr std::string_view unit_time_variable = "FLATLAND_TEST_TIME_UNIT";
-inline constexpr std::string_view integration_time_variable = "FLATLAND_TEST_TIME_INTEGRATION";
-inline constexpr std::string_view documentation_time_variable = "FLATLAND_TEST_TIME_DOCTEST";
+namespace flatland::harness::detail {
 
-// `name` must be one of the constants above (they are NUL-terminated literals).
+using core::detail::documentation_time_variable;
+using core::detail::integration_time_variable;
+using core::detail::nocapture_variable;
+using core::detail::test_threads_variable;
+using core::detail::unit_time_variable;
+
+// `name` must be one of the names of core/environment_variables.hpp (NUL-terminated literals).
 std::optional<std::string> read_text_variable(std::string_view name);
 
 // Any value but "0", the empty text included, turns capture off.
 bool nocapture_requested_by_environment();
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

@@ -6,7 +6,7 @@
 
 #include "runner/cli/option_table.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 namespace {
 
 constexpr std::size_t description_column = 24;
@@ -158,4 +158,4 @@ std::string help_screen(std::string_view usage_word) {
     return out;
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

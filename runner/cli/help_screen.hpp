@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 // `usage_word` is the first command-line word after the program's invocation name.
 std::string help_screen(std::string_view usage_word);
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

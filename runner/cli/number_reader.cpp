@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 std::variant<std::uint64_t, NumberError> read_unsigned(std::string_view text) {
     if (text.starts_with('+')) {
@@ -27,4 +27,4 @@ std::variant<std::uint64_t, NumberError> read_unsigned(std::string_view text) {
     return value;
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 // Why a text is not a number, in the words the error messages use.
 struct NumberError {
@@ -16,4 +16,4 @@ struct NumberError {
 
 std::variant<std::uint64_t, NumberError> read_unsigned(std::string_view text);
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 enum class OptionId {
     IncludeIgnored,
@@ -140,4 +140,4 @@ constexpr const OptionSpec& option_spec(OptionId id) noexcept {
     return option_table[index_of(id)];
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

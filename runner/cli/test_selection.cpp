@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 bool name_matches(std::string_view name, std::string_view pattern, bool exact) {
@@ -52,4 +52,4 @@ Selection select_tests(const RunOptions& options, const std::vector<TestDescript
     return selection;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

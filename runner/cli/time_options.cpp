@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 TimeThreshold TimeOptions::threshold_for(TestKind kind) const noexcept {
     switch (kind) {
@@ -18,4 +18,4 @@ TimeThreshold TimeOptions::threshold_for(TestKind kind) const noexcept {
     return {std::chrono::seconds(60), std::chrono::seconds(120)};
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
+
 #include "runner/cli/environment.hpp"
 #include "runner/cli/number_reader.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 namespace {
 
 std::uint64_t read_milliseconds(std::string_view variable, std::string_view part) {
@@ -59,4 +60,4 @@ TimeThreshold read_time_threshold(std::string_view variable, TimeThreshold fallb
     return {to_duration(warn), to_duration(critical)};
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

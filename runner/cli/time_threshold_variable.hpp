@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 // The variable's thresholds, or `fallback` when it is unset.
 TimeThreshold read_time_threshold(std::string_view variable, TimeThreshold fallback);
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

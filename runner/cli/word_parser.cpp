@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "runner/cli/utf8.hpp"
+#include "runner/utf8.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 namespace {
 
 const OptionSpec* find_long(std::string_view name) {
@@ -157,4 +157,4 @@ std::variant<ParsedWords, OptionError> parse_words(std::span<const std::string_v
     return std::move(reader.parsed());
 }
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

@@ -14,7 +14,7 @@
 #include "runner/cli/command_line.hpp"
 #include "runner/cli/option_table.hpp"
 
-namespace flatland::harness::cli {
+namespace flatland::harness::detail {
 
 struct ParsedWords {
     std::vector<std::string> free_arguments;
@@ -34,4 +34,4 @@ struct ParsedWords {
 // `arguments` are the words after the program's invocation name.
 std::variant<ParsedWords, OptionError> parse_words(std::span<const std::string_view> arguments);
 
-}  // namespace flatland::harness::cli
+}  // namespace flatland::harness::detail

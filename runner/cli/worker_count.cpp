@@ -1,23 +1,24 @@
 #include <thread>
 #include <variant>
 
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
+
 #include "runner/cli/environment.hpp"
 #include "runner/cli/number_reader.hpp"
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::uint64_t worker_count(const RunOptions& options) {
     if (options.test_threads) {
         return *options.test_threads;
     }
     // Read on every call: the report and the run loop each ask once.
-    if (const auto value = cli::read_text_variable(cli::test_threads_variable)) {
-        const auto number = cli::read_unsigned(*value);
+    if (const auto value = read_text_variable(test_threads_variable)) {
+        const auto number = read_unsigned(*value);
         const auto* count = std::get_if<std::uint64_t>(&number);
         if (count == nullptr || *count == 0) {
-            core::fail(std::string(cli::test_threads_variable) + " is `" + *value +
+            core::fail(std::string(test_threads_variable) + " is `" + *value +
                            "`, should be a positive integer.",
                        FLATLAND_HERE);
         }
@@ -27,4 +28,4 @@ std::uint64_t worker_count(const RunOptions& options) {
     return processors == 0 ? 1 : processors;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

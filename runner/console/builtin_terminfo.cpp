@@ -2,7 +2,7 @@
 
 #include "runner/console/terminfo_capability.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 TerminfoEntry builtin_mintty_entry() {
     namespace cap = terminfo_capability;
@@ -18,4 +18,4 @@ TerminfoEntry builtin_mintty_entry() {
     return entry;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -5,7 +5,7 @@
 #include "runner/console/console_color_bits.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 ConsoleAttributeChannel::ConsoleAttributeChannel(std::unique_ptr<ConsoleOutput> output)
     : output_(std::move(output)), console_(*output_) {
@@ -46,4 +46,4 @@ void ConsoleAttributeChannel::apply() {
     static_cast<void>(console_.set_attribute(static_cast<std::uint16_t>(attribute)));
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,7 +9,7 @@
 #include "runner/console/console_output.hpp"
 #include "runner/console/text_attribute_console.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class ConsoleAttributeChannel final : public ConsoleChannel {
   public:
@@ -35,4 +35,4 @@ class ConsoleAttributeChannel final : public ConsoleChannel {
     TermColor default_background_ = TermColor::Black;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // The usual eight-colour numbering; 8 to 15 are the bright forms of 0 to 7.
 enum class TermColor : std::uint8_t {
@@ -34,4 +34,4 @@ class ConsoleChannel {
 // Chooses the channel kind from the environment (TERM and the terminfo database); never fails.
 std::unique_ptr<ConsoleChannel> create_console_channel();
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -11,7 +11,7 @@
 #include "runner/console/terminfo_file.hpp"
 #include "runner/console/terminfo_search.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::unique_ptr<ConsoleChannel> create_console_channel() {
                                   std::make_unique<StdioConsoleOutput>());
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,11 +9,11 @@
 #include "runner/console/console_output.hpp"
 #include "runner/console/environment_lookup.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // An escape-sequence channel when TERM names a readable entry (or, failing that, when
 // MSYSCON is "mintty.exe"); otherwise a console attribute channel. Never fails.
 std::unique_ptr<ConsoleChannel> create_console_channel(const EnvironmentLookup& environment,
                                                        std::unique_ptr<ConsoleOutput> output);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,6 +1,6 @@
 #include "runner/console/console_color_bits.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -22,4 +22,4 @@ TermColor color_from_console_bits(std::uint8_t bits) {
     return static_cast<TermColor>(bright + swap_red_and_blue(bits & 7U));
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

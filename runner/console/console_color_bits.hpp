@@ -7,9 +7,9 @@
 
 #include "runner/console/console_channel.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::uint8_t console_bits_from_color(TermColor color);
 TermColor color_from_console_bits(std::uint8_t bits);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class ConsoleOutput {
   public:
@@ -17,4 +17,4 @@ class ConsoleOutput {
     virtual void flush() = 0;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

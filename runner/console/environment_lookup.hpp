@@ -5,8 +5,8 @@
 
 #include <functional>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

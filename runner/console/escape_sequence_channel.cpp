@@ -5,7 +5,7 @@
 #include "runner/console/terminfo_capability.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -68,4 +68,4 @@ void EscapeSequenceChannel::write_capability(const std::string& capability,
     output_->write(sequence);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

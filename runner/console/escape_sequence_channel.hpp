@@ -10,7 +10,7 @@
 #include "runner/console/terminfo_entry.hpp"
 #include "runner/console/terminfo_expansion.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class EscapeSequenceChannel final : public ConsoleChannel {
   public:
@@ -36,4 +36,4 @@ class EscapeSequenceChannel final : public ConsoleChannel {
     std::unique_ptr<ConsoleOutput> output_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,7 +7,7 @@
 
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -40,4 +40,4 @@ void StdioConsoleOutput::flush() {
     }
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

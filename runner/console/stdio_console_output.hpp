@@ -6,7 +6,7 @@
 
 #include "runner/console/console_output.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class StdioConsoleOutput final : public ConsoleOutput {
   public:
@@ -15,4 +15,4 @@ class StdioConsoleOutput final : public ConsoleOutput {
     void flush() override;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace flatland::harness::terminfo_capability {
+namespace flatland::harness::detail::terminfo_capability {
 
 inline constexpr std::size_t max_colors = 13;  // number "colors"
 
@@ -16,4 +16,4 @@ inline constexpr std::size_t orig_pair = 297;           // string "op"
 inline constexpr std::size_t set_a_foreground = 359;    // string "setaf"
 inline constexpr std::size_t set_a_background = 360;    // string "setab"
 
-}  // namespace flatland::harness::terminfo_capability
+}  // namespace flatland::harness::detail::terminfo_capability

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::optional<TerminfoEntry> parse_terminfo_entry(std::span<const unsigned char>
     return entry;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 struct TerminfoEntry {
     // The names line, for example "xterm|xterm terminal emulator (X Window System)".
@@ -34,4 +34,4 @@ inline constexpr std::size_t max_terminfo_file_size = std::size_t{1} << 20;
 // garbled entry gives nullopt.
 std::optional<TerminfoEntry> parse_terminfo_entry(std::span<const unsigned char> data);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -628,4 +628,4 @@ std::string expand_terminfo_string(std::string_view text,
     return expand_terminfo_string(text, parameters, static_variables);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // A parameter or stack value: a number or a string.
 using TerminfoValue = std::variant<int, std::string>;
@@ -42,4 +42,4 @@ std::string expand_terminfo_string(std::string_view text,
 // The text without its padding requests.
 std::string remove_terminfo_padding(std::string_view text);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::optional<TerminfoEntry> read_terminfo_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -35,4 +35,4 @@ std::optional<TerminfoEntry> read_terminfo_file(const std::filesystem::path& pat
     return parse_terminfo_entry(data);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,9 +7,9 @@
 
 #include "runner/console/terminfo_entry.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // nullopt when the file cannot be read, is too large or does not parse.
 std::optional<TerminfoEntry> read_terminfo_file(const std::filesystem::path& path);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<std::filesystem::path> find_terminfo_file(std::string_view name,
     return std::nullopt;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -11,7 +11,7 @@
 
 #include "runner/console/environment_lookup.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // The directories to search, in order; directories that do not exist are still listed.
 std::vector<std::string> terminfo_search_directories(const EnvironmentLookup& environment);
@@ -24,4 +24,4 @@ bool is_safe_terminal_name(std::string_view name);
 std::optional<std::filesystem::path> find_terminfo_file(std::string_view name,
                                                         const EnvironmentLookup& environment);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

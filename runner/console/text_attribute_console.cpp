@@ -4,7 +4,7 @@
 
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool TextAttributeConsole::set_attribute(std::uint16_t attribute) {
     return true;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

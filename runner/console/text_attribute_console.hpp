@@ -10,7 +10,7 @@
 
 #include "runner/console/console_output.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class TextAttributeConsole {
   public:
@@ -36,4 +36,4 @@ class TextAttributeConsole {
     std::optional<std::uint16_t> reported_default_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

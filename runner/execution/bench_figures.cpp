@@ -4,9 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "runner/bencher.hpp"
-
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 double median_of_sorted(const std::vector<double>& sorted) {
@@ -45,8 +43,4 @@ BenchFigures bench_figures(std::span<const double> samples_ns, std::uint64_t byt
     return figures;
 }
 
-BenchFigures Bencher::figures() const {
-    return bench_figures(samples_ns_, bytes);
-}
-
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,9 +1,10 @@
 #include <string>
 
-#include "core/text_form.hpp"
-#include "runner/outcome.hpp"
+#include <flatland/text_form.hpp>
 
-namespace flatland::harness {
+#include "runner/execution/outcome.hpp"
+
+namespace flatland::harness::detail {
 namespace {
 
 TestOutcome failed_with(std::string message) {
@@ -78,4 +79,4 @@ TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
     return outcome;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

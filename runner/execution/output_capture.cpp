@@ -3,7 +3,7 @@
 #include <iostream>
 #include <streambuf>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 thread_local CaptureBuffer* active_capture = nullptr;
@@ -73,4 +73,4 @@ OutputCapture::~OutputCapture() {
     active_capture = previous_;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

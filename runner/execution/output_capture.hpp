@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // The bytes one test printed, in the order written.
 class CaptureBuffer {
@@ -44,4 +44,4 @@ class OutputCapture {
     CaptureBuffer* previous_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

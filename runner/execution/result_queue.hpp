@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
-#include "runner/outcome.hpp"
+#include "runner/execution/outcome.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // A finished test and its position in the run order, which identifies it among running tests.
 struct QueuedResult {
@@ -60,4 +60,4 @@ class ResultQueue {
     std::deque<QueuedResult> results_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

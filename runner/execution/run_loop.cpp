@@ -13,8 +13,8 @@ namespace {
 using Clock = ResultQueue::Clock;
 
 // Benchmark mode without tests (--bench alone) finishes ordinary tests as ignored.
-bool forced_ignore(const RunOptions& options, const TestDescriptor& test) {
-    return !options.run_tests && !test.is_benchmark();
+Ignoring ignoring(const RunOptions& options, const TestDescriptor& test) {
+    return !options.run_tests && !test.is_benchmark() ? Ignoring::Forced : Ignoring::AsMarked;
 }
 
 // A started test that has not been reported as slow yet.
@@ -45,6 +45,10 @@ class ParallelRun {
             std::erase_if(running_, [&](const RunningTest& running) {
                 return running.position == finished.position;
             });
+            // The test has put its result; its thread is only ending now.
+            if (std::optional<TestThread>& thread = threads_[finished.position]) {
+                thread->join();
+            }
             sink_.on_event(FinishedEvent{std::move(finished.result)});
             --pending;
         }
@@ -55,7 +59,8 @@ class ParallelRun {
         running_.push_back({position, Clock::now() + slow_after_});
         const TestDescriptor& test = tests_[position];
         sink_.on_event(StartedEvent{&test});
-        run_one_test(options_, test, position, forced_ignore(options_, test), true, queue_);
+        threads_[position] = run_one_test(options_, test, position, ignoring(options_, test),
+                                          Placement::OwnThread, queue_);
     }
 
     // Blocks on the queue, with a time limit only while a running test's deadline lies ahead.
@@ -98,6 +103,8 @@ class ParallelRun {
     // Shared with the test threads, which may outlive this run when the report fails.
     const std::shared_ptr<ResultQueue> queue_ = std::make_shared<ResultQueue>();
     std::vector<RunningTest> running_;
+    // By position; one that is still joinable when the run ends early is abandoned.
+    std::vector<std::optional<TestThread>> threads_ = std::vector<std::optional<TestThread>>(tests_.size());
 };
 
 void run_serially(const RunOptions& options, const std::vector<TestDescriptor>& tests,
@@ -106,7 +113,8 @@ void run_serially(const RunOptions& options, const std::vector<TestDescriptor>& 
     for (std::size_t position = 0; position < tests.size(); ++position) {
         const TestDescriptor& test = tests[position];
         sink.on_event(StartedEvent{&test});
-        run_one_test(options, test, position, forced_ignore(options, test), false, queue);
+        run_one_test(options, test, position, ignoring(options, test), Placement::CallingThread,
+                     queue);
         sink.on_event(FinishedEvent{queue->take().result});
     }
 }

@@ -7,30 +7,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "runner/cli/options.hpp"
 #include "runner/execution/result_queue.hpp"
-#include "runner/options.hpp"
-#include "runner/run_event.hpp"
+#include "runner/execution/run_event.hpp"
+#include "runner/execution/test_thread.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
-// Sends FilteredOut, Selected, then Started / Slow / Finished for every test. Returns after
-// the last Finished event; an IoError thrown by the sink stops the run at once and propagates.
-void run_selected_tests(const RunOptions& options, const Selection& selection, EventSink& sink);
+// Sends FilteredOut, Selected, then Started / Slow / Finished for every test, running `workers`
+// tests at once (one: on the calling thread). Returns after the last Finished event, when no
+// test thread of the run is left; an IoError thrown by the sink stops the run at once and
+// propagates, leaving running tests to finish on their own (test_thread_abandoned()).
+void run_selected_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
+                        std::uint64_t workers);
+
+// Whether a test is finished as ignored whatever its descriptor says (benchmark mode without
+// tests ignores ordinary tests).
+enum class Ignoring { AsMarked, Forced };
+
+// Where a test that is not ignored runs.
+enum class Placement { CallingThread, OwnThread };
 
 // Runs one test and puts exactly one result, tagged with `position`, into `queue`. An ignored
-// test (or one that benchmark mode forces to be ignored) is finished at once on the calling
-// thread. Otherwise, with `own_thread` the test runs on a new detached thread and this returns
-// at once; without it the test runs on the calling thread before this returns.
-void run_one_test(const RunOptions& options, const TestDescriptor& test, std::size_t position,
-                  bool forced_ignore, bool own_thread, const std::shared_ptr<ResultQueue>& queue);
+// test is finished at once on the calling thread. Otherwise, on its own thread the test starts
+// on a new thread, which is returned at once; on the calling thread it has finished on return.
+std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
+                                       std::size_t position, Ignoring ignoring,
+                                       Placement placement,
+                                       const std::shared_ptr<ResultQueue>& queue);
 
-namespace detail {
-
-// run_selected_tests with the worker count given, and with the time after which a running test
-// is reported as slow as a parameter (slow_test_seconds in real runs).
+// run_selected_tests with the time after which a running test is reported as slow as a
+// parameter (slow_test_seconds in real runs).
 void run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
                std::uint64_t workers, std::chrono::nanoseconds slow_after);
 
-}  // namespace detail
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,13 +1,14 @@
 #include <optional>
 #include <string>
 
-#include "runner/bencher.hpp"
+#include <flatland/bencher.hpp>
+
 #include "runner/execution/output_capture.hpp"
 #include "runner/execution/run_loop.hpp"
 #include "runner/execution/test_call.hpp"
 #include "runner/execution/test_thread.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -45,22 +46,24 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
 
 }  // namespace
 
-void run_one_test(const RunOptions& options, const TestDescriptor& test, std::size_t position,
-                  bool forced_ignore, bool own_thread, const std::shared_ptr<ResultQueue>& queue) {
-    if (test.ignored || forced_ignore) {
+std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
+                                       std::size_t position, Ignoring ignoring,
+                                       Placement placement,
+                                       const std::shared_ptr<ResultQueue>& queue) {
+    if (test.ignored || ignoring == Ignoring::Forced) {
         queue->put(
             {position, FinishedTest{test, TestOutcome{TestOutcome::Ignored, {}, {}}, {}, {}}});
-        return;
+        return std::nullopt;
     }
-    if (!own_thread) {
+    if (placement == Placement::CallingThread) {
         queue->put({position, run_here(options, test)});
-        return;
+        return std::nullopt;
     }
-    // The thread gets its own copies: the run may end (and its options go away) before a
-    // detached thread does.
-    spawn_test_thread(std::string(test.name), [options, test, position, queue] {
+    // The thread gets its own copies: the run may end (and its options go away) before an
+    // abandoned thread does.
+    return TestThread(std::string(test.name), [options, test, position, queue] {
         queue->put({position, run_here(options, test)});
     });
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,10 +1,10 @@
 #include "runner/execution/run_loop.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
-void run_selected_tests(const RunOptions& options, const Selection& selection, EventSink& sink) {
-    detail::run_tests(options, selection, sink, worker_count(options),
-                      std::chrono::seconds(slow_test_seconds));
+void run_selected_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
+                        std::uint64_t workers) {
+    run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -8,10 +8,11 @@
 #include <memory>
 #include <typeinfo>
 
-#include "core/backtrace.hpp"
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
 
-namespace flatland::harness {
+#include "core/backtrace.hpp"
+
+namespace flatland::harness::detail {
 namespace {
 
 // Exceptions other than failed checks have no source location of their own.
@@ -19,7 +20,7 @@ constexpr core::Location unknown_location{"<unknown location>", 0, 0};
 
 void write_report(std::string_view message) {
     const std::string report =
-        core::failure_report(message, unknown_location, core::backtrace_mode());
+        core::detail::failure_report(message, unknown_location, core::detail::backtrace_mode());
     std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cerr.flush();
     std::cerr.clear();
@@ -37,10 +38,10 @@ void call_bench(void* context) {
 
 void call_through_boundary(const TestFunction& function, Bencher& bencher) {
     if (const auto* test = std::get_if<TestFn>(&function)) {
-        core::call_with_backtrace_boundary(*test);
+        core::detail::call_with_backtrace_boundary(*test);
     } else {
         BenchCall call{std::get<BenchFn>(function), &bencher};
-        core::call_with_backtrace_boundary(&call_bench, &call);
+        core::detail::call_with_backtrace_boundary(&call_bench, &call);
     }
 }
 
@@ -62,7 +63,7 @@ TestEnding call_test_function(const TestFunction& function, Bencher& bencher) {
         call_through_boundary(function, bencher);
         return TestEnding{};
     } catch (const core::CheckFailure& failure) {
-        core::failure_handled();
+        core::detail::failure_handled();
         return TestEnding{false, failure.message(), {}};
     } catch (const std::exception& exception) {
         std::string text = exception.what();
@@ -75,4 +76,4 @@ TestEnding call_test_function(const TestFunction& function, Bencher& bencher) {
     }
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -3,11 +3,12 @@
 // Calls a table entry's function on the current thread and tells how it ended: normally, by a
 // failed check, or by any other exception.
 
-#include "runner/bencher.hpp"
-#include "runner/outcome.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/bencher.hpp>
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+#include "runner/execution/outcome.hpp"
+
+namespace flatland::harness::detail {
 
 // Calls the test (or hands the benchmark `bencher`) through the backtrace begin marker, so that
 // short backtraces stop at the test's own code, and catches whatever ends it. A failed
@@ -18,4 +19,4 @@ TestEnding call_test_function(const TestFunction& function, Bencher& bencher);
 // The demangled type of the exception being handled, for failures that carry no text.
 std::string current_exception_type_name();
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -4,16 +4,25 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
+
+#include "core/environment_variables.hpp"
+#include "core/failure_state.hpp"
 #include "runner/io_error.hpp"
+#include "runner/utf8.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
+
+std::atomic<bool> abandoned{false};
 
 struct ThreadStart {
     std::string name;
@@ -23,7 +32,7 @@ struct ThreadStart {
 extern "C" void* test_thread_main(void* raw_start) {
     const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw_start));
     ::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
-    core::set_current_thread_name(std::move(start->name));
+    core::detail::set_current_thread_name(std::move(start->name));
     start->body();
     return nullptr;
 }
@@ -67,44 +76,80 @@ std::size_t usable_stack_size(std::size_t requested) {
 }  // namespace
 
 std::size_t test_stack_size() {
-    static const std::size_t size = stack_size_from(std::getenv(min_stack_variable));
+    static const std::size_t size =
+        stack_size_from(std::getenv(core::detail::min_stack_variable.data()));
     return size;
 }
 
 std::string os_thread_name(std::string_view name) {
     constexpr std::size_t limit = 15;
-    if (name.size() <= limit) {
-        return std::string(name);
-    }
-    std::size_t end = limit;
-    // Step back over continuation bytes so that the cut lands on a character boundary.
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
-        --end;
+    std::size_t end = 0;
+    // Whole characters only; a byte that starts none counts as one.
+    while (end < name.size()) {
+        const std::size_t length = std::max<std::size_t>(utf8_character_length(name.substr(end)), 1);
+        if (end + length > limit) {
+            break;
+        }
+        end += length;
     }
     return std::string(name.substr(0, end));
 }
 
-void spawn_test_thread(std::string name, std::function<void()> body) {
+TestThread::TestThread(std::string name, std::function<void()> body) {
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes); error != 0) {
         fail_spawn(error);
     }
     const std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attributes_guard(
         &attributes, ::pthread_attr_destroy);
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (const int error =
             ::pthread_attr_setstacksize(&attributes, usable_stack_size(test_stack_size()));
         error != 0) {
         fail_spawn(error);
     }
     auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body)});
-    pthread_t thread;
-    if (const int error = ::pthread_create(&thread, &attributes, test_thread_main, start.get());
+    if (const int error = ::pthread_create(&thread_, &attributes, test_thread_main, start.get());
         error != 0) {
         fail_spawn(error);
     }
     // The new thread owns it now.
     static_cast<void>(start.release());
+    joinable_ = true;
 }
 
-}  // namespace flatland::harness
+TestThread::TestThread(TestThread&& other) noexcept
+    : thread_(other.thread_), joinable_(std::exchange(other.joinable_, false)) {}
+
+TestThread& TestThread::operator=(TestThread&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        thread_ = other.thread_;
+        joinable_ = std::exchange(other.joinable_, false);
+    }
+    return *this;
+}
+
+TestThread::~TestThread() {
+    abandon();
+}
+
+void TestThread::abandon() noexcept {
+    if (joinable_) {
+        abandoned.store(true, std::memory_order_relaxed);
+        ::pthread_detach(thread_);
+        joinable_ = false;
+    }
+}
+
+void TestThread::join() noexcept {
+    if (joinable_) {
+        ::pthread_join(thread_, nullptr);
+        joinable_ = false;
+    }
+}
+
+bool test_thread_abandoned() noexcept {
+    return abandoned.load(std::memory_order_relaxed);
+}
+
+}  // namespace flatland::harness::detail

@@ -1,15 +1,16 @@
 #pragma once
 
-// Detached threads for tests: named after the test and with a stack of a chosen size.
+// Threads for tests: named after the test and with a stack of a chosen size.
+
+#include <pthread.h>
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
-// Environment variable giving the test threads' stack size in bytes.
-inline constexpr const char* min_stack_variable = "FLATLAND_MIN_STACK";
 inline constexpr std::size_t default_test_stack_size = std::size_t{2} * 1024 * 1024;
 
 // FLATLAND_MIN_STACK when it holds a decimal number of bytes, else 2 MiB; read once per process.
@@ -18,12 +19,36 @@ std::size_t test_stack_size();
 // The stack size that a FLATLAND_MIN_STACK value asks for (nullptr: the variable is unset).
 std::size_t stack_size_from(const char* value);
 
-// Starts `body` on a new detached thread whose name, for failure reports, is `name` (the
-// operating system gets its first 15 bytes). Creation failure is a failed check on the
-// calling thread.
-void spawn_test_thread(std::string name, std::function<void()> body);
+// A running test's thread. The run joins it once the test's result is in, so that no test
+// thread outlives a run that ended normally. Dropped without a join (the report failed while
+// tests were running), it is detached and keeps running, and test_thread_abandoned() says so
+// for the rest of the process.
+class TestThread {
+  public:
+    // Starts `body` on a new thread whose name, for failure reports, is `name` (the operating
+    // system gets its first 15 bytes). Creation failure is a failed check on the calling thread.
+    TestThread(std::string name, std::function<void()> body);
+    ~TestThread();
+
+    TestThread(TestThread&& other) noexcept;
+    TestThread& operator=(TestThread&& other) noexcept;
+    TestThread(const TestThread&) = delete;
+    TestThread& operator=(const TestThread&) = delete;
+
+    // Waits until the thread has ended.
+    void join() noexcept;
+
+  private:
+    void abandon() noexcept;
+
+    pthread_t thread_{};
+    bool joinable_ = false;
+};
+
+// Whether a test thread was left running (and may still run) in this process.
+bool test_thread_abandoned() noexcept;
 
 // The operating system's 16-byte thread-name limit, without cutting a UTF-8 sequence.
 std::string os_thread_name(std::string_view name);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

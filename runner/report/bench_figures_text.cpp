@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::uint64_t saturating_nanoseconds(double nanoseconds) {
     if (std::isnan(nanoseconds) || nanoseconds <= 0) {
@@ -54,4 +54,4 @@ std::string bench_figures_text(const BenchFigures& figures) {
     return text;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

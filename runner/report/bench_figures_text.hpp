@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/outcome.hpp"
+#include "runner/execution/outcome.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // Truncates toward zero; negative values and NaN give 0, values beyond the range the largest.
 std::uint64_t saturating_nanoseconds(double nanoseconds);
@@ -20,4 +20,4 @@ std::string thousands_text(std::uint64_t value);
 // " = <n> MB/s" when a throughput was measured.
 std::string bench_figures_text(const BenchFigures& figures);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

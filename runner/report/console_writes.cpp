@@ -1,6 +1,6 @@
 #include "runner/report/console_writes.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 void write_plain(ConsoleChannel& channel, std::string_view text) {
     channel.write(text);
@@ -18,4 +18,4 @@ void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word,
     channel.flush();
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,7 +7,7 @@
 
 #include "runner/console/console_channel.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 void write_plain(ConsoleChannel& channel, std::string_view text);
 
@@ -15,4 +15,4 @@ void write_plain(ConsoleChannel& channel, std::string_view text);
 // word is written.
 void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word, TermColor color);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

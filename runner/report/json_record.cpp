@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "core/failure.hpp"
-#include "core/location.hpp"
+#include <flatland/failure.hpp>
+#include <flatland/location.hpp>
+
 #include "runner/report/lossy_utf8.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::string json_escape(std::string_view text) {
     const std::string valid = lossy_utf8(text);
@@ -86,4 +87,4 @@ void JsonRecord::write_piece(ConsoleChannel& channel, std::string_view piece) {
     channel.write(piece);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,7 +9,7 @@
 
 #include "runner/console/console_channel.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // The text as the contents of a JSON string: invalid UTF-8 becomes U+FFFD, then quotation
 // mark, backslash, the control characters and 0x7F are escaped.
@@ -41,4 +41,4 @@ class JsonRecord {
     bool first_member_ = true;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -4,7 +4,7 @@
 #include "runner/report/json_record.hpp"
 #include "runner/report/report_text.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 std::string_view event_word(TestOutcome::Kind kind) {
@@ -95,4 +95,4 @@ bool JsonReport::on_run_end(const RunTally& tally) {
     return success;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

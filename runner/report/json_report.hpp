@@ -5,7 +5,7 @@
 #include "runner/console/console_channel.hpp"
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // Never coloured, and names are never padded.
 class JsonReport final : public ReportWriter {
@@ -24,4 +24,4 @@ class JsonReport final : public ReportWriter {
     ConsoleChannel& channel_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -5,7 +5,7 @@
 
 #include "runner/report/console_writes.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 std::string count_text(std::uint32_t count, const std::string& noun) {
@@ -35,4 +35,4 @@ void write_listing(ConsoleChannel& channel, const std::vector<TestDescriptor>& s
                 count_text(tests, "test") + ", " + count_text(benchmarks, "benchmark") + "\n");
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

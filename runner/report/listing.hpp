@@ -4,12 +4,13 @@
 
 #include <vector>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/options.hpp"
-#include "runner/report/log_file.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+#include "runner/cli/options.hpp"
+#include "runner/console/console_channel.hpp"
+#include "runner/report/log_file.hpp"
+
+namespace flatland::harness::detail {
 
 // "<name>: <kind>\n" for every selected test (and "<kind> <name>\n" to the log file when there
 // is one), then, except in the terse format, the counts line "<n> tests, <m> benchmarks\n",
@@ -17,4 +18,4 @@ namespace flatland::harness {
 void write_listing(ConsoleChannel& channel, const std::vector<TestDescriptor>& selected,
                    ReportFormat format, LogFile* log_file);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

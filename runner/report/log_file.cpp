@@ -9,7 +9,7 @@
 #include "runner/report/bench_figures_text.hpp"
 #include "runner/report/report_text.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::string log_result_word(const TestOutcome& outcome) {
     switch (outcome.kind) {
@@ -78,4 +78,4 @@ void LogFile::write(std::string_view text) {
     }
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

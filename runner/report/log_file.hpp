@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "runner/outcome.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+#include "runner/execution/outcome.hpp"
+
+namespace flatland::harness::detail {
 
 class LogFile {
   public:
@@ -37,4 +38,4 @@ std::string log_result_word(const TestOutcome& outcome);
 // "test" or "benchmark", as the listing names the kind of an entry.
 std::string_view entry_kind(const TestDescriptor& test);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

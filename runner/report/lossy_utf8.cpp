@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -71,4 +71,4 @@ std::string lossy_utf8(std::string_view bytes) {
     return text;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

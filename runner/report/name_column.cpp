@@ -1,6 +1,6 @@
 #include "runner/report/name_column.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::string NameColumn::display(const TestDescriptor& test) const {
     std::string name(test.name);
@@ -23,4 +23,4 @@ std::uint64_t name_column_width(const std::vector<TestDescriptor>& tests) {
     return widest == nullptr ? 0 : widest->name.size();
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 struct NameColumn {
     std::uint64_t width = 0;
@@ -27,4 +27,4 @@ struct NameColumn {
 // test), the later one on a tie; 0 without tests. Computed over every test, selected or not.
 std::uint64_t name_column_width(const std::vector<TestDescriptor>& tests);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -8,7 +8,7 @@
 #include "runner/report/result_section.hpp"
 #include "runner/report/summary_line.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 struct ResultWord {
@@ -105,4 +105,4 @@ bool HumanReport::on_run_end(const RunTally& tally) {
     return write_summary_line(channel_, colour_, tally);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

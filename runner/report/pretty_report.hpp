@@ -10,7 +10,7 @@
 #include "runner/report/report_writer.hpp"
 #include "runner/report/time_display.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class HumanReport final : public ReportWriter {
   public:
@@ -37,4 +37,4 @@ class HumanReport final : public ReportWriter {
     bool multithreaded_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,8 +1,8 @@
 #include "runner/report/report_sink.hpp"
 
-#include "core/check.hpp"
+#include <flatland/check.hpp>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 template <class... Handlers>
@@ -48,4 +48,4 @@ bool ReportSink::finish() {
     return writer_.on_run_end(tally_);
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -3,11 +3,11 @@
 // Turns the run loop's events into calls of one report format, keeping the run's tallies and
 // the log file on the way.
 
+#include "runner/execution/run_event.hpp"
 #include "runner/report/log_file.hpp"
 #include "runner/report/report_writer.hpp"
-#include "runner/run_event.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class ReportSink final : public EventSink {
   public:
@@ -28,4 +28,4 @@ class ReportSink final : public EventSink {
     LogFile* log_file_;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

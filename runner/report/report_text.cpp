@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "runner/run_event.hpp"
+#include "runner/execution/run_event.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::string run_start_text(std::uint64_t count) {
     return "\nrunning " + std::to_string(count) + (count == 1 ? " test\n" : " tests\n");
@@ -41,4 +41,4 @@ std::string summary_text(const RunTally& tally) {
     return text;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,7 +9,7 @@
 
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // "\nrunning <count> test\n", "tests" for any count but 1.
 std::string run_start_text(std::uint64_t count);
@@ -26,4 +26,4 @@ std::string time_text(std::chrono::nanoseconds duration);
 // What follows "test result: ok" or "FAILED", up to and including the blank line.
 std::string summary_text(const RunTally& tally);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,6 +1,6 @@
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 void RunTally::count(const FinishedTest& result) {
     switch (result.outcome.kind) {
@@ -33,4 +33,4 @@ void RunTally::count(const FinishedTest& result) {
     }
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/outcome.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+#include "runner/execution/outcome.hpp"
+
+namespace flatland::harness::detail {
 
 // A finished test kept for the closing sections of a report.
 struct ReportedTest {
@@ -60,4 +61,4 @@ class ReportWriter {
     virtual bool on_run_end(const RunTally& tally) = 0;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

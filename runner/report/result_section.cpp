@@ -6,7 +6,7 @@
 #include "runner/report/console_writes.hpp"
 #include "runner/report/lossy_utf8.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 void write_result_section(ConsoleChannel& channel, std::string_view title,
                           const std::vector<ReportedTest>& tests) {
@@ -38,4 +38,4 @@ void write_result_section(ConsoleChannel& channel, std::string_view title,
     }
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

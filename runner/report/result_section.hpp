@@ -9,11 +9,11 @@
 #include "runner/console/console_channel.hpp"
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // "\n<title>:\n", a "---- <name> stdout ----" block for every test that printed something
 // (in arrival order), "\n<title>:\n" again and the names in ascending byte order.
 void write_result_section(ConsoleChannel& channel, std::string_view title,
                           const std::vector<ReportedTest>& tests);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

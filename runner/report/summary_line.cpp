@@ -3,7 +3,7 @@
 #include "runner/report/console_writes.hpp"
 #include "runner/report/report_text.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally) {
     const bool success = tally.failed == 0;
@@ -17,4 +17,4 @@ bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& ta
     return success;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

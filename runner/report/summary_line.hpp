@@ -5,10 +5,10 @@
 #include "runner/console/console_channel.hpp"
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // Writes the line and the blank line after it; returns whether the run succeeded (no test
 // failed; allowed failures do not count).
 bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -9,7 +9,7 @@
 #include "runner/report/name_column.hpp"
 #include "runner/report/report_writer.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 class CompactReport final : public ReportWriter {
   public:
@@ -32,4 +32,4 @@ class CompactReport final : public ReportWriter {
     std::uint64_t announced_ = 0;
 };
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 std::optional<TermColor> TimeDisplay::colour_for(TestKind kind,
                                                  std::chrono::nanoseconds duration) const {
@@ -19,4 +19,4 @@ std::optional<TermColor> TimeDisplay::colour_for(TestKind kind,
     return std::nullopt;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,11 +7,12 @@
 #include <chrono>
 #include <optional>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/options.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness {
+#include "runner/cli/options.hpp"
+#include "runner/console/console_channel.hpp"
+
+namespace flatland::harness::detail {
 
 struct TimeDisplay {
     bool colored = false;
@@ -26,4 +27,4 @@ struct TimeDisplay {
 // The thresholds of every kind taken from the run's time options.
 TimeDisplay time_display_for(const TimeOptions& options);
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -1,6 +1,6 @@
 #include "runner/report/time_display.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 
 // Kept apart from TimeDisplay itself so that using a display does not pull in the options code.
 TimeDisplay time_display_for(const TimeOptions& options) {
@@ -13,4 +13,4 @@ TimeDisplay time_display_for(const TimeOptions& options) {
     return display;
 }
 
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

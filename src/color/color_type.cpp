@@ -1,9 +1,8 @@
-#include "color/color_type.hpp"
-
 #include <string>
 
-#include "core/check.hpp"
-#include "core/text_form.hpp"
+#include <flatland/check.hpp>
+#include <flatland/color.hpp>
+#include <flatland/text_form.hpp>
 
 namespace flatland::color::color_type {
 
@@ -16,16 +15,4 @@ void write_text_form(std::string& out, const Color& color) {
         .finish();
 }
 
-namespace tests {
-
-void test_from_hex() {
-    FLATLAND_ASSERT_EQ(Color::from_hex(0x00000000), Color(0, 0, 0, 0));
-    FLATLAND_ASSERT_EQ(Color::from_hex(0xFF000000), Color(255, 0, 0, 0));
-    FLATLAND_ASSERT_EQ(Color::from_hex(0x00FF0000), Color(0, 255, 0, 0));
-    FLATLAND_ASSERT_EQ(Color::from_hex(0x0000FF00), Color(0, 0, 255, 0));
-    FLATLAND_ASSERT_EQ(Color::from_hex(0x000000FF), Color(0, 0, 0, 255));
-    FLATLAND_ASSERT_EQ(Color::from_hex(0x01020304), Color(1, 2, 3, 4));
-}
-
-}  // namespace tests
 }  // namespace flatland::color::color_type

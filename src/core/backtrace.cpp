@@ -12,8 +12,9 @@
 
 #include "core/backtrace_stack_walk.hpp"
 #include "core/backtrace_symbols.hpp"
+#include "core/environment_variables.hpp"
 
-namespace flatland::core {
+namespace flatland::core::detail {
 namespace {
 
 // Two failing threads must not interleave their backtraces, and the symbol look-up is not
@@ -24,8 +25,9 @@ constinit std::mutex backtrace_lock;
 constexpr std::size_t short_frame_limit = 101;
 
 // Frames are recognised by the start of their demangled names.
-constexpr std::string_view begin_marker_name = "flatland::core::call_with_backtrace_boundary(";
-constexpr std::string_view end_marker_name = "flatland::core::call_at_backtrace_end(";
+constexpr std::string_view begin_marker_name =
+    "flatland::core::detail::call_with_backtrace_boundary(";
+constexpr std::string_view end_marker_name = "flatland::core::detail::call_at_backtrace_end(";
 
 // The failure machinery's entry points, called by the code that holds a failed check: they
 // sit right outside the end marker and tell nothing about where the check failed.
@@ -237,4 +239,4 @@ void append_backtrace(std::string& out, BacktraceMode mode) {
     asm volatile("" ::: "memory");
 }
 
-}  // namespace flatland::core
+}  // namespace flatland::core::detail

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/failure.hpp"
+#include "core/failure_state.hpp"
 
-namespace flatland::core {
+namespace flatland::core::detail {
 
 // Appends the backtrace of the calling thread in the given mode (Short or Full), starting
 // with the line "stack backtrace:". Backtraces are built one at a time in the process.
@@ -24,4 +24,4 @@ void call_with_backtrace_boundary(void (*test)());
 // frame is the function that holds the failed check.
 void call_at_backtrace_end(void (*function)(void*), void* context);
 
-}  // namespace flatland::core
+}  // namespace flatland::core::detail

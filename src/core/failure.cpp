@@ -1,5 +1,3 @@
-#include "core/failure.hpp"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -7,10 +5,14 @@
 #include <iostream>
 #include <optional>
 
-#include "core/backtrace.hpp"
-#include "core/check.hpp"
+#include <flatland/check.hpp>
+#include <flatland/failure.hpp>
 
-namespace flatland::core {
+#include "core/backtrace.hpp"
+#include "core/environment_variables.hpp"
+#include "core/failure_state.hpp"
+
+namespace flatland::core::detail {
 namespace {
 
 thread_local int failure_count = 0;
@@ -94,32 +96,6 @@ std::string failure_report(std::string_view message, Location where, BacktraceMo
     return report;
 }
 
-[[noreturn]] void fail(std::string_view message, Location where) {
-    const int count = ++failure_count;
-    if (count > 2) {
-        write_to_stderr_descriptor("thread panicked while processing panic. aborting.\n");
-        std::abort();
-    }
-    const BacktraceMode mode = count >= 2 ? BacktraceMode::Full : backtrace_mode();
-    // Through the end marker, so that short backtraces leave out the frames of the report.
-    PendingReport pending{message, where, mode, {}};
-    call_at_backtrace_end(&write_pending_report, &pending);
-    const std::string& report = pending.text;
-    if (count == 2) {
-        // A failure while unwinding from another: the process ends here, so a capture buffer
-        // would never be shown; the report goes straight to standard error.
-        write_to_stderr_descriptor(report);
-        write_to_stderr_descriptor("thread panicked while panicking. aborting.\n");
-        std::abort();
-    }
-    // Through std::cerr, so that the harness's per-thread capture receives it. Write errors
-    // are dropped.
-    std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
-    std::cerr.flush();
-    std::cerr.clear();
-    throw CheckFailure(std::string(message), where);
-}
-
 void failure_handled() noexcept {
     if (failure_count > 0) {
         --failure_count;
@@ -138,8 +114,6 @@ std::string_view current_thread_name() noexcept {
     return thread_name ? std::string_view(*thread_name) : std::string_view("<unnamed>");
 }
 
-namespace detail {
-
 std::string equality_message(std::string_view left, std::string_view right) {
     std::string message = "assertion failed: `(left == right)`\n  left: `";
     message += left;
@@ -149,5 +123,35 @@ std::string equality_message(std::string_view left, std::string_view right) {
     return message;
 }
 
-}  // namespace detail
+}  // namespace flatland::core::detail
+
+namespace flatland::core {
+
+[[noreturn]] void fail(std::string_view message, Location where) {
+    const int count = ++detail::failure_count;
+    if (count > 2) {
+        detail::write_to_stderr_descriptor("thread panicked while processing panic. aborting.\n");
+        std::abort();
+    }
+    const detail::BacktraceMode mode =
+        count >= 2 ? detail::BacktraceMode::Full : detail::backtrace_mode();
+    // Through the end marker, so that short backtraces leave out the frames of the report.
+    detail::PendingReport pending{message, where, mode, {}};
+    detail::call_at_backtrace_end(&detail::write_pending_report, &pending);
+    const std::string& report = pending.text;
+    if (count == 2) {
+        // A failure while unwinding from another: the process ends here, so a capture buffer
+        // would never be shown; the report goes straight to standard error.
+        detail::write_to_stderr_descriptor(report);
+        detail::write_to_stderr_descriptor("thread panicked while panicking. aborting.\n");
+        std::abort();
+    }
+    // Through std::cerr, so that the harness's per-thread capture receives it. Write errors
+    // are dropped.
+    std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
+    std::cerr.flush();
+    std::cerr.clear();
+    throw CheckFailure(std::string(message), where);
+}
+
 }  // namespace flatland::core

@@ -1,4 +1,4 @@
-#include "core/text_form.hpp"
+#include <flatland/text_form.hpp>
 
 namespace flatland::core {
 

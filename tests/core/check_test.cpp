@@ -1,7 +1,5 @@
 // The three check forms: what they say when they fail, and what they cost when they hold.
 
-#include "core/check.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <flatland/check.hpp>
+
+#include "core/failure_state.hpp"
 #include "support/capture_failure.hpp"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(Check, FailureIsNotCaughtAsAStandardExceptionAndUnwindsLocals) {
 }
 
 TEST(Check, ReportIsWrittenToTheStandardErrorStream) {
-    flatland::core::set_current_thread_name("check::report");
+    flatland::core::detail::set_current_thread_name("check::report");
     const auto failure = capture_failure([] { FLATLAND_ASSERT(1 > 2); });
     ASSERT_TRUE(failure);
     const std::string first_line =

@@ -1,14 +1,14 @@
 // Checked 64-bit arithmetic: every operation that does not fit fails with its own message at
 // the location where the expression begins.
 
-#include "core/checked.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <limits>
+
+#include <flatland/checked.hpp>
 
 #include "support/capture_failure.hpp"
 

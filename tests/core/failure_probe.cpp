@@ -7,8 +7,10 @@
 #include <string_view>
 #include <thread>
 
-#include "core/check.hpp"
-#include "core/failure.hpp"
+#include <flatland/check.hpp>
+#include <flatland/failure.hpp>
+
+#include "core/failure_state.hpp"
 
 namespace {
 
@@ -20,7 +22,7 @@ void fail_and_handle(Body body) {
     try {
         body();
     } catch (const CheckFailure&) {
-        flatland::core::failure_handled();
+        flatland::core::detail::failure_handled();
     }
 }
 
@@ -36,7 +38,7 @@ struct FailsWhenDestroyed {
 
 int run(std::string_view scenario) {
     if (scenario == "two-failures") {
-        flatland::core::set_current_thread_name("main");
+        flatland::core::detail::set_current_thread_name("main");
         fail_and_handle([] { FLATLAND_ASSERT(1 + 1 == 3); });
         fail_and_handle([] { FLATLAND_ASSERT_EQ(2 * 2, 5); });
     } else if (scenario == "mode-is-kept") {
@@ -46,7 +48,7 @@ int run(std::string_view scenario) {
     } else if (scenario == "thread-names") {
         std::thread([] { fail_and_handle([] { FLATLAND_ASSERT(false); }); }).join();
         std::thread([] {
-            flatland::core::set_current_thread_name("suite::named");
+            flatland::core::detail::set_current_thread_name("suite::named");
             fail_and_handle([] { FLATLAND_ASSERT(false); });
         }).join();
     } else if (scenario == "failure-while-unwinding") {

@@ -1,7 +1,5 @@
 // Text forms of values as failed checks show them.
 
-#include "core/text_form.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "core/optional_ref.hpp"
+#include <flatland/optional_ref.hpp>
+#include <flatland/text_form.hpp>
+
 #include "support/capture_failure.hpp"
 
 namespace {

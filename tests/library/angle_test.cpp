@@ -1,5 +1,3 @@
-#include "glmh/angle.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "flatland_types.hpp"
+#include <flatland/angle.hpp>
+#include <flatland/vec2.hpp>
 
 namespace flatland::glmh::angle {
 namespace {

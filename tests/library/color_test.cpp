@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <ostream>
 
-#include "color/color_type.hpp"
-#include "core/check.hpp"
-#include "core/text_form.hpp"
+#include <flatland/check.hpp>
+#include <flatland/color.hpp>
+#include <flatland/text_form.hpp>
+
 #include "support/capture_failure.hpp"
 
 namespace flatland::color {

@@ -1,5 +1,3 @@
-#include "collections/grid_2d.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +8,11 @@
 #include <ostream>
 #include <vector>
 
-#include "core/text_form.hpp"
+#include <flatland/grid_2d.hpp>
+#include <flatland/text_form.hpp>
+#include <flatland/vec2.hpp>
+
 #include "expect_failure.hpp"
-#include "flatland_types.hpp"
 #include "support/capture_failure.hpp"
 
 namespace flatland::collections {
@@ -24,7 +24,7 @@ using ::testing::ElementsAreArray;
 using testing::expect_failure;
 
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
-constexpr const char* grid_file = "src/collections/grid_2d.hpp";
+constexpr const char* grid_file = "include/flatland/grid_2d.hpp";
 
 std::vector<int> cells_of(const Grid2D<int>& grid) {
     return {grid.iter().begin(), grid.iter().end()};

@@ -1,5 +1,3 @@
-#include "collections/sparse_grid_2d.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,21 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "core/text_form.hpp"
+#include <flatland/sparse_grid_2d.hpp>
+#include <flatland/text_form.hpp>
+#include <flatland/vec2.hpp>
+
 #include "expect_failure.hpp"
-#include "flatland_types.hpp"
 #include "support/capture_failure.hpp"
 
 namespace flatland::collections {
 namespace {
 
-using sparse_grid_2d::ChunkHash;
+using flatland::detail::ChunkHash;
 using testing::capture_failure;
 using testing::expect_failure;
 
 constexpr std::int64_t min_i64 = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t max_i64 = std::numeric_limits<std::int64_t>::max();
-constexpr const char* sparse_file = "src/collections/sparse_grid_2d.hpp";
+constexpr const char* sparse_file = "include/flatland/sparse_grid_2d.hpp";
 
 struct SplitCase {
     std::int64_t a;
@@ -273,7 +273,7 @@ TEST(SparseGrid2DTest, ChunkTooLargeToCountFailsAtTheFirstSet) {
     auto grid = SparseGrid2D<int>::with_chunk_size(std::int64_t{1} << 32);
     EXPECT_TRUE(grid.get(Vec2I64(1, 1)).is_none());
     expect_failure([&] { grid.set(Vec2I64(1, 1), 1); }, "attempt to multiply with overflow",
-                   "src/collections/grid_2d.hpp", "FLATLAND_CHECKED(size.x) * size.y");
+                   "include/flatland/grid_2d.hpp", "FLATLAND_CHECKED(size.x) * size.y");
     EXPECT_EQ(grid.chunk_count(), 0u);
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
+
+#include "core/failure_state.hpp"
 
 namespace flatland::testing {
 
@@ -32,7 +34,7 @@ std::optional<RaisedFailure> capture_failure(Callable&& callable) {
     try {
         std::forward<Callable>(callable)();
     } catch (const core::CheckFailure& failure) {
-        core::failure_handled();
+        core::detail::failure_handled();
         raised = RaisedFailure{failure.message(),
                                failure.where().file,
                                failure.where().line,

@@ -7,10 +7,11 @@
 #include <limits>
 #include <string_view>
 
+#include <flatland/check.hpp>
+#include <flatland/checked.hpp>
+#include <flatland/failure.hpp>
+
 #include "core/backtrace.hpp"
-#include "core/check.hpp"
-#include "core/checked.hpp"
-#include "core/failure.hpp"
 
 namespace probe {
 
@@ -92,9 +93,9 @@ struct FailsWhenDestroyed {
 // Stands for the harness: its frames lie below the begin marker.
 [[gnu::noinline]] int run_as_test(void (*test)()) {
     try {
-        flatland::core::call_with_backtrace_boundary(test);
+        flatland::core::detail::call_with_backtrace_boundary(test);
     } catch (const flatland::core::CheckFailure&) {
-        flatland::core::failure_handled();
+        flatland::core::detail::failure_handled();
         return 101;
     }
     return 0;

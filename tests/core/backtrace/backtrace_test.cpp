@@ -200,12 +200,12 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
     const auto frames = parse_full(lines);
 
     // The failure machinery, the test and the frames below the test, in order.
-    const int end_marker = frame_named(frames, "flatland::core::call_at_backtrace_end(");
+    const int end_marker = frame_named(frames, "flatland::core::detail::call_at_backtrace_end(");
     const int fail = frame_named(frames, "flatland::core::fail(", end_marker);
     const int check = frame_named(frames, "probe::check_value(int)", fail);
     const int test = frame_named(frames, "probe::test_boolean()", check);
     const int begin_marker =
-        frame_named(frames, "flatland::core::call_with_backtrace_boundary(", test);
+        frame_named(frames, "flatland::core::detail::call_with_backtrace_boundary(", test);
     const int harness = frame_named(frames, "probe::run_as_test(", begin_marker);
     const int main = frame_named(frames, "main", harness);
     ASSERT_GE(end_marker, 1) << result.err;

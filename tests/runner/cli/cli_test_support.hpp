@@ -17,7 +17,7 @@
 #include "runner/cli/command_line.hpp"
 #include "runner/cli/environment.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 
 inline ParseResult parse(std::initializer_list<std::string_view> arguments) {
     std::vector<std::string_view> words{"flatland-tests"};
@@ -69,11 +69,11 @@ class ScopedVariable {
 // Every test starts with none of the harness's variables set.
 class CleanEnvironmentTest : public ::testing::Test {
   private:
-    ScopedVariable nocapture_{cli::nocapture_variable, std::nullopt};
-    ScopedVariable threads_{cli::test_threads_variable, std::nullopt};
-    ScopedVariable unit_{cli::unit_time_variable, std::nullopt};
-    ScopedVariable integration_{cli::integration_time_variable, std::nullopt};
-    ScopedVariable documentation_{cli::documentation_time_variable, std::nullopt};
+    ScopedVariable nocapture_{nocapture_variable, std::nullopt};
+    ScopedVariable threads_{test_threads_variable, std::nullopt};
+    ScopedVariable unit_{unit_time_variable, std::nullopt};
+    ScopedVariable integration_{integration_time_variable, std::nullopt};
+    ScopedVariable documentation_{documentation_time_variable, std::nullopt};
 };
 
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -7,7 +7,7 @@
 
 #include "cli_test_support.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 struct RejectedLine {
@@ -182,4 +182,4 @@ TEST_F(CommandLineSyntax, NoWordsAtAllGivesDefaults) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -8,7 +8,7 @@
 #include "cli_test_support.hpp"
 #include "support/capture_failure.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 using std::chrono::milliseconds;
@@ -28,10 +28,10 @@ class NocaptureVariable : public CleanEnvironmentTest {
 TEST_F(NocaptureVariable, AnyValueButZeroTurnsCaptureOff) {
     EXPECT_FALSE(nocapture());
     for (const char* value : {"1", "", "00", "false", " 0"}) {
-        ScopedVariable variable(cli::nocapture_variable, value);
+        ScopedVariable variable(nocapture_variable, value);
         EXPECT_TRUE(nocapture()) << '"' << value << '"';
     }
-    ScopedVariable zero(cli::nocapture_variable, "0");
+    ScopedVariable zero(nocapture_variable, "0");
     EXPECT_FALSE(nocapture());
     const auto result = parse({"--nocapture"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(result));
@@ -39,7 +39,7 @@ TEST_F(NocaptureVariable, AnyValueButZeroTurnsCaptureOff) {
 }
 
 TEST_F(NocaptureVariable, ValueThatIsNotTextCountsAsUnset) {
-    ScopedVariable variable(cli::nocapture_variable, "\xFF\xFE");
+    ScopedVariable variable(nocapture_variable, "\xFF\xFE");
     EXPECT_FALSE(nocapture());
 }
 
@@ -65,9 +65,9 @@ class TimeThresholdVariables : public CleanEnvironmentTest {
 };
 
 TEST_F(TimeThresholdVariables, ValuesReplaceTheKindsDefaults) {
-    ScopedVariable unit(cli::unit_time_variable, "10,20");
-    ScopedVariable integration(cli::integration_time_variable, "+30,30");
-    ScopedVariable documentation(cli::documentation_time_variable, "0,18446744073709551615");
+    ScopedVariable unit(unit_time_variable, "10,20");
+    ScopedVariable integration(integration_time_variable, "+30,30");
+    ScopedVariable documentation(documentation_time_variable, "0,18446744073709551615");
     const TimeOptions time = time_options();
     EXPECT_EQ(time.unit.warn, milliseconds(10));
     EXPECT_EQ(time.unit.critical, milliseconds(20));
@@ -79,8 +79,8 @@ TEST_F(TimeThresholdVariables, ValuesReplaceTheKindsDefaults) {
 }
 
 TEST_F(TimeThresholdVariables, UnsetOrNotTextKeepsDefaults) {
-    ScopedVariable unit(cli::unit_time_variable, "\xC0\x80");
-    ScopedVariable integration(cli::integration_time_variable, "1,2");
+    ScopedVariable unit(unit_time_variable, "\xC0\x80");
+    ScopedVariable integration(integration_time_variable, "1,2");
     const TimeOptions time = time_options();
     EXPECT_EQ(time.unit.warn, milliseconds(50));
     EXPECT_EQ(time.unit.critical, milliseconds(100));
@@ -90,7 +90,7 @@ TEST_F(TimeThresholdVariables, UnsetOrNotTextKeepsDefaults) {
 }
 
 TEST_F(TimeThresholdVariables, NotReadWithoutTimeOptions) {
-    ScopedVariable unit(cli::unit_time_variable, "nonsense");
+    ScopedVariable unit(unit_time_variable, "nonsense");
     EXPECT_TRUE(std::holds_alternative<RunOptions>(parse({})));
     // The gate refusal comes before the variables are read.
     EXPECT_EQ(error_message(parse({"--report-time"})),
@@ -106,7 +106,7 @@ class InvalidThresholdValue : public TimeThresholdVariables,
                               public ::testing::WithParamInterface<InvalidThreshold> {};
 
 TEST_P(InvalidThresholdValue, IsAFailedCheck) {
-    ScopedVariable unit(cli::unit_time_variable, GetParam().value);
+    ScopedVariable unit(unit_time_variable, GetParam().value);
     EXPECT_EQ(failure_message(), GetParam().message);
 }
 
@@ -142,26 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                          "Test execution warn time should be less or equal to the critical time"}));
 
 TEST_F(TimeThresholdVariables, FailureNamesItsVariableAndCheckedInKindOrder) {
-    ScopedVariable integration(cli::integration_time_variable, "5");
-    ScopedVariable documentation(cli::documentation_time_variable, "x");
+    ScopedVariable integration(integration_time_variable, "5");
+    ScopedVariable documentation(documentation_time_variable, "x");
     EXPECT_EQ(failure_message(),
               "Duration variable FLATLAND_TEST_TIME_INTEGRATION expected to have 2 numbers "
               "separated by comma, but got 5");
 
-    ScopedVariable unit(cli::unit_time_variable, "9,1");
+    ScopedVariable unit(unit_time_variable, "9,1");
     EXPECT_EQ(failure_message(),
               "Test execution warn time should be less or equal to the critical time");
 }
 
 TEST_F(TimeThresholdVariables, DocumentationVariableIsRead) {
-    ScopedVariable documentation(cli::documentation_time_variable, "x");
+    ScopedVariable documentation(documentation_time_variable, "x");
     EXPECT_EQ(failure_message(),
               "Duration value in variable FLATLAND_TEST_TIME_DOCTEST is expected to be a number, "
               "but got x");
 }
 
 TEST_F(TimeThresholdVariables, FailureComesBeforeLaterValidation) {
-    ScopedVariable unit(cli::unit_time_variable, "1");
+    ScopedVariable unit(unit_time_variable, "1");
     const auto failure = flatland::testing::capture_failure([] {
         parse({"-Zunstable-options", "--report-time", "--ignored", "--include-ignored"});
     });
@@ -170,4 +170,4 @@ TEST_F(TimeThresholdVariables, FailureComesBeforeLaterValidation) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

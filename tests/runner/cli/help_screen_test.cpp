@@ -6,7 +6,7 @@
 
 #include "cli_test_support.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 // Everything after the usage line.
@@ -125,4 +125,4 @@ TEST_F(HelpScreen, UsageShowsTheFirstWordAfterTheProgramName) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

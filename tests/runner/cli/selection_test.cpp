@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/options.hpp"
+#include "runner/cli/options.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 void nothing() {}
@@ -156,4 +156,4 @@ TEST(SelectTests, SortIsByteWiseAndStable) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

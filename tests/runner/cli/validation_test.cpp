@@ -8,7 +8,7 @@
 
 #include "cli_test_support.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 struct InvalidLine {
@@ -241,4 +241,4 @@ TEST(TimeOptionsThreshold, PicksTheKindsThreshold) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -11,7 +11,7 @@
 #include "cli_test_support.hpp"
 #include "support/capture_failure.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 class WorkerCount : public CleanEnvironmentTest {
@@ -23,7 +23,7 @@ class WorkerCount : public CleanEnvironmentTest {
 };
 
 TEST_F(WorkerCount, OptionWinsOverTheVariable) {
-    ScopedVariable variable(cli::test_threads_variable, "not a number");
+    ScopedVariable variable(test_threads_variable, "not a number");
     RunOptions options;
     options.test_threads = 1;
     EXPECT_EQ(worker_count(options), 1u);
@@ -32,23 +32,23 @@ TEST_F(WorkerCount, OptionWinsOverTheVariable) {
 TEST_F(WorkerCount, VariableIsReadOnEveryCall) {
     RunOptions options;
     {
-        ScopedVariable variable(cli::test_threads_variable, "+5");
+        ScopedVariable variable(test_threads_variable, "+5");
         EXPECT_EQ(worker_count(options), 5u);
     }
-    ScopedVariable variable(cli::test_threads_variable, "2");
+    ScopedVariable variable(test_threads_variable, "2");
     EXPECT_EQ(worker_count(options), 2u);
 }
 
 TEST_F(WorkerCount, WithoutOptionOrVariableUsesTheProcessors) {
     const std::uint64_t expected = std::max(1u, std::thread::hardware_concurrency());
     EXPECT_EQ(worker_count(RunOptions{}), expected);
-    ScopedVariable not_text(cli::test_threads_variable, "\xFF");
+    ScopedVariable not_text(test_threads_variable, "\xFF");
     EXPECT_EQ(worker_count(RunOptions{}), expected);
 }
 
 TEST_F(WorkerCount, InvalidVariableIsAFailedCheck) {
     for (const char* value : {"0", "", "+", "-1", "two", "18446744073709551616", " 3"}) {
-        ScopedVariable variable(cli::test_threads_variable, value);
+        ScopedVariable variable(test_threads_variable, value);
         EXPECT_EQ(failure_message(RunOptions{}), std::string("FLATLAND_TEST_THREADS is `") + value +
                                                      "`, should be a positive integer.");
     }
@@ -117,4 +117,4 @@ TEST(UseColor, AutoIsOffWhenStandardOutputIsAPipe) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -11,7 +11,7 @@
 #include "runner/console/text_attribute_console.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 using testing::RecordingOutput;
@@ -161,4 +161,4 @@ TEST(TextAttributeConsole, WritesTheBackgroundOnlyWhenItDiffersFromTheReportedOn
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

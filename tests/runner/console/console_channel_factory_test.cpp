@@ -10,7 +10,7 @@
 #include "runner/console/console_attribute_channel.hpp"
 #include "runner/console/escape_sequence_channel.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 using testing::FakeEnvironment;
@@ -82,4 +82,4 @@ TEST_F(ChannelCreation, MinttyGetsTheBuiltInEntryWhenTheDatabaseHasNone) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

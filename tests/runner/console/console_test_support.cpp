@@ -77,7 +77,7 @@ void write_bytes(const std::filesystem::path& path, const std::vector<unsigned c
                static_cast<std::streamsize>(bytes.size()));
 }
 
-harness::EnvironmentLookup FakeEnvironment::lookup() const {
+harness::detail::EnvironmentLookup FakeEnvironment::lookup() const {
     return [this](const char* name) -> const char* {
         const auto found = variables_.find(name);
         return found == variables_.end() ? nullptr : found->second.c_str();
@@ -86,7 +86,7 @@ harness::EnvironmentLookup FakeEnvironment::lookup() const {
 
 void RecordingOutput::write(std::string_view bytes) {
     if (log_.fail_writes) {
-        throw harness::IoError::from_errno(ENOSPC);
+        throw harness::detail::IoError::from_errno(ENOSPC);
     }
     log_.bytes += bytes;
     log_.events += bytes;
@@ -94,7 +94,7 @@ void RecordingOutput::write(std::string_view bytes) {
 
 void RecordingOutput::flush() {
     if (log_.fail_flushes) {
-        throw harness::IoError::from_errno(ENOSPC);
+        throw harness::detail::IoError::from_errno(ENOSPC);
     }
     log_.events += '|';
 }

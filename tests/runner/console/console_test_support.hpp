@@ -47,14 +47,14 @@ class FakeEnvironment {
     explicit FakeEnvironment(std::map<std::string, std::string> variables)
         : variables_(std::move(variables)) {}
 
-    harness::EnvironmentLookup lookup() const;
+    harness::detail::EnvironmentLookup lookup() const;
 
   private:
     std::map<std::string, std::string> variables_;
 };
 
 // Records what a channel writes, and where it flushes.
-class RecordingOutput final : public harness::ConsoleOutput {
+class RecordingOutput final : public harness::detail::ConsoleOutput {
   public:
     struct Log {
         std::string bytes;   // everything written

@@ -13,7 +13,7 @@
 #include "runner/io_error.hpp"
 #include "support/process.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 namespace cap = terminfo_capability;
@@ -246,4 +246,4 @@ TEST(EscapeSequenceChannel, MalformedStringsAndWriteFailuresAreIoErrors) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

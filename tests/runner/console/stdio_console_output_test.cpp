@@ -9,7 +9,7 @@
 
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 // Points file descriptor 1 at another file for the lifetime of the object.
@@ -88,4 +88,4 @@ TEST(StdioConsoleOutput, WritesGoThroughStdio) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

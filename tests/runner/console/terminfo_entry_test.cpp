@@ -11,7 +11,7 @@
 #include "runner/console/terminfo_capability.hpp"
 #include "runner/console/terminfo_file.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 namespace cap = terminfo_capability;
@@ -175,4 +175,4 @@ TEST_F(TerminfoEntryTest, FileSizeIsCappedAtOneMebibyte) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

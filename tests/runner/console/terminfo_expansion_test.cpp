@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 struct ExpansionCase {
@@ -172,4 +172,4 @@ TEST(TerminfoExpansion, StaticVariablesOutliveOneExpansionAndDynamicOnesDoNot) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

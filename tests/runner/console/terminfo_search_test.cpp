@@ -9,7 +9,7 @@
 #include "runner/console/terminfo_capability.hpp"
 #include "runner/console/terminfo_file.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,4 +132,4 @@ TEST_F(TerminfoSearchTest, NamesCannotLeaveTheDatabase) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

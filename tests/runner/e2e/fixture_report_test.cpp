@@ -49,7 +49,7 @@ thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namesp
 ---- fail::nonzero_status stdout ----
 thread 'main' panicked at 'assertion failed: `(left == right)`
   left: `2`,
- right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', runner/test_descriptor.hpp:L:C
+ right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', include/flatland/test_descriptor.hpp:L:C
 
 ---- fail::prints_then_fails stdout ----
 to stdout
@@ -135,7 +135,7 @@ const std::string json_report = R"__({ "type": "suite", "event": "started", "tes
 { "type": "test", "event": "started", "name": "fail::non_standard_type" }
 { "type": "test", "name": "fail::non_standard_type", "event": "failed", "stdout": "thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0\n" }
 { "type": "test", "event": "started", "name": "fail::nonzero_status" }
-{ "type": "test", "name": "fail::nonzero_status", "event": "failed", "stdout": "thread 'main' panicked at 'assertion failed: `(left == right)`\n  left: `2`,\n right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', runner/test_descriptor.hpp:L:C\n" }
+{ "type": "test", "name": "fail::nonzero_status", "event": "failed", "stdout": "thread 'main' panicked at 'assertion failed: `(left == right)`\n  left: `2`,\n right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', include/flatland/test_descriptor.hpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::prints_then_fails" }
 { "type": "test", "name": "fail::prints_then_fails", "event": "failed", "stdout": "to stdout\nto stderr\nto stdout again\nthread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::runtime_error" }

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "runner/bencher.hpp"
+#include <flatland/bencher.hpp>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 TEST(BenchFigures, MedianMinimumAndMaximumOfUnsortedSamples) {
@@ -61,4 +61,4 @@ TEST(Bencher, MeasuringTakesSamplesPerIteration) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

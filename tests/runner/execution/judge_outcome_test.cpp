@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/outcome.hpp"
+#include "runner/execution/outcome.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST(JudgeOutcome, AnOutcomeOtherThanOkIsFinalWhateverTheTime) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 TEST(OutputCapture, CollectsBothStreamsInTheOrderWritten) {
@@ -69,4 +69,4 @@ TEST(OutputCapture, ThreadsWritingAtOnceEachKeepOnlyTheirOwnBytes) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/check.hpp"
-#include "runner/bencher.hpp"
+#include <flatland/bencher.hpp>
+#include <flatland/check.hpp>
+
+#include "core/failure_state.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness {
+namespace flatland::harness::detail {
 namespace {
 
 using namespace std::chrono_literals;
@@ -108,7 +110,7 @@ RecordingSink run(const RunOptions& options, const Selection& selection, std::ui
 }
 
 TEST(RunLoop, SerialModeRunsEachTestBetweenItsStartAndFinish) {
-    core::set_current_thread_name("main");
+    core::detail::set_current_thread_name("main");
     passing_calls = 0;
     const Selection selection = select(
         {entry("a::first", passing), entry("b::second", failing_check), entry("c::third", passing)},
@@ -130,7 +132,7 @@ TEST(RunLoop, SerialModeRunsEachTestBetweenItsStartAndFinish) {
         << failed.output;
     EXPECT_EQ(sink.finished.at("a::first").output, "");
     // The failure was handled: the thread has no failure in progress for the next test.
-    EXPECT_EQ(core::failures_in_progress(), 0);
+    EXPECT_EQ(core::detail::failures_in_progress(), 0);
 }
 
 TEST(RunLoop, ParallelModeKeepsAtMostTheWorkerCountRunning) {
@@ -220,7 +222,7 @@ TEST(RunLoop, ExpectedFailuresSeeTheFailureTextOrThePayloadType) {
     EXPECT_EQ(sink.finished.at("matching").outcome.kind, TestOutcome::Ok);
     const TestOutcome& outcome = sink.finished.at("non_text").outcome;
     EXPECT_EQ(outcome.kind, TestOutcome::FailedWithMessage);
-    EXPECT_NE(outcome.message.find("found non-string value: `flatland::harness::(anonymous "
+    EXPECT_NE(outcome.message.find("found non-string value: `flatland::harness::detail::(anonymous "
                                    "namespace)::Oddity`"),
               std::string::npos)
         << outcome.message;
@@ -369,4 +371,4 @@ TEST(RunLoop, AnErrorOfTheReportStopsTheRunAtOnce) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 
-#include "core/failure.hpp"
+#include <flatland/failure.hpp>
 
-namespace flatland::harness {
+#include "core/environment_variables.hpp"
+#include "core/failure_state.hpp"
+
+namespace flatland::harness::detail {
 namespace {
 
 TEST(TestThread, OperatingSystemNameKeepsAtMostFifteenBytes) {
@@ -25,12 +29,12 @@ struct ThreadFacts {
     std::size_t stack_size = 0;
 };
 
-TEST(TestThread, RunsDetachedWithTheTestNameAndStackSize) {
+TEST(TestThread, RunsWithTheTestNameAndStackSize) {
     std::promise<ThreadFacts> promise;
     auto facts_future = promise.get_future();
-    spawn_test_thread("suite::module::a_rather_long_test_name", [&promise] {
+    TestThread thread("suite::module::a_rather_long_test_name", [&promise] {
         ThreadFacts facts;
-        facts.harness_name = std::string(core::current_thread_name());
+        facts.harness_name = std::string(core::detail::current_thread_name());
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         facts.os_name = name;
@@ -41,14 +45,31 @@ TEST(TestThread, RunsDetachedWithTheTestNameAndStackSize) {
         promise.set_value(facts);
     });
     const ThreadFacts facts = facts_future.get();
+    thread.join();
     EXPECT_EQ(facts.harness_name, "suite::module::a_rather_long_test_name");
     EXPECT_EQ(facts.os_name, "suite::module::");
     // FLATLAND_MIN_STACK may set another size for this process; 2 MiB without it. The C
     // library may hand out a cached, somewhat larger stack of an ended thread.
     EXPECT_GE(facts.stack_size, test_stack_size());
-    if (std::getenv(min_stack_variable) == nullptr) {
+    if (std::getenv(core::detail::min_stack_variable.data()) == nullptr) {
         EXPECT_EQ(test_stack_size(), 2u * 1024 * 1024);
     }
+}
+
+TEST(TestThread, OnlyAThreadDroppedBeforeItsJoinIsAbandoned) {
+    std::atomic<bool> ran{false};
+    {
+        TestThread joined("joined", [&ran] { ran = true; });
+        joined.join();
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(test_thread_abandoned());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    { TestThread dropped("dropped", [released] { released.wait(); }); }
+    EXPECT_TRUE(test_thread_abandoned());
+    release.set_value();
 }
 
 TEST(TestThread, StackSizeTextIsADecimalNumberOfBytes) {
@@ -61,4 +82,4 @@ TEST(TestThread, StackSizeTextIsADecimalNumberOfBytes) {
 }
 
 }  // namespace
-}  // namespace flatland::harness
+}  // namespace flatland::harness::detail

@@ -12,7 +12,7 @@
 #include "runner/console/console_channel.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 
 class FakeChannel final : public ConsoleChannel {
   public:
@@ -44,4 +44,4 @@ class FakeChannel final : public ConsoleChannel {
     void reset() override { text += "<reset>"; }
 };
 
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -13,7 +13,7 @@
 #include "report_fixtures.hpp"
 #include "runner/io_error.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 std::vector<TestDescriptor> six_tests() {
@@ -93,4 +93,4 @@ TEST(Listing, StopsAtTheFirstWriteError) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

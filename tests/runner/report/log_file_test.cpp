@@ -14,7 +14,7 @@
 #include "runner/io_error.hpp"
 #include "support/read_file.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 using flatland::testing::read_file;
@@ -73,4 +73,4 @@ TEST(LogFile, OperatingSystemErrorsAreIoErrors) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "runner/outcome.hpp"
-#include "runner/run_event.hpp"
-#include "runner/test_descriptor.hpp"
+#include <flatland/test_descriptor.hpp>
 
-namespace flatland::harness::testing {
+#include "runner/execution/outcome.hpp"
+#include "runner/execution/run_event.hpp"
+
+namespace flatland::harness::detail::testing {
 
 inline void empty_test() {}
 inline void empty_benchmark(Bencher&) {}
@@ -81,4 +82,4 @@ class SerialRun {
     std::vector<TestDescriptor> selected_;
 };
 
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

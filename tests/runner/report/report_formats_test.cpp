@@ -14,7 +14,7 @@
 #include "runner/report/report_sink.hpp"
 #include "runner/report/terse_report.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 using std::chrono::microseconds;
@@ -623,4 +623,4 @@ TEST(JsonReport, EscapesFreeTextAndOddNames) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

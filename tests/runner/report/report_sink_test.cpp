@@ -18,7 +18,7 @@
 #include "support/capture_failure.hpp"
 #include "support/read_file.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 using flatland::testing::read_file;
@@ -194,4 +194,4 @@ TEST(ReportSink, LogWriteErrorComesBeforeTheFormatSeesTheResult) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

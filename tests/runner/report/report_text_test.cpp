@@ -19,7 +19,7 @@
 #include "runner/report/name_column.hpp"
 #include "support/capture_failure.hpp"
 
-namespace flatland::harness::testing {
+namespace flatland::harness::detail::testing {
 namespace {
 
 TEST(BenchFiguresText, SeparatesThousandsAndAlignsTheMedian) {
@@ -189,4 +189,4 @@ TEST(NameColumn, PadsOnlyBenchmarksInBenchmarkMode) {
 }
 
 }  // namespace
-}  // namespace flatland::harness::testing
+}  // namespace flatland::harness::detail::testing

@@ -1,0 +1,69 @@
+#pragma once
+
+// The settings of one run, read-only once the command line is parsed, and the three decisions
+// taken from them: which tests run in which order, how many at once, and whether to colour.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <flatland/test_descriptor.hpp>
+
+namespace flatland::harness::detail {
+
+enum class RunIgnored { Normal, Include, Only };
+enum class ColorChoice { Auto, Always, Never };
+enum class ReportFormat { Pretty, Terse, Json };
+
+struct TimeThreshold {
+    std::chrono::nanoseconds warn;
+    std::chrono::nanoseconds critical;
+};
+
+struct TimeOptions {
+    bool enforce_limits = false;
+    bool colored = false;
+    TimeThreshold unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+    TimeThreshold integration{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+    TimeThreshold documentation{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+
+    // Unknown tests always use 60 s and 120 s.
+    TimeThreshold threshold_for(TestKind kind) const noexcept;
+};
+
+struct RunOptions {
+    bool list = false;
+    std::optional<std::string> filter;
+    bool exact = false;
+    bool force_run_in_process = false;
+    bool exclude_expected_failure = false;
+    RunIgnored run_ignored = RunIgnored::Normal;
+    bool run_tests = true;
+    bool bench_mode = false;
+    std::optional<std::string> logfile;
+    bool nocapture = false;
+    ColorChoice color = ColorChoice::Auto;
+    ReportFormat format = ReportFormat::Pretty;
+    std::optional<std::uint64_t> test_threads;
+    std::vector<std::string> skip;
+    std::optional<TimeOptions> time_options;
+    bool show_output = false;
+};
+
+struct Selection {
+    std::vector<TestDescriptor> tests;  // in run order
+    std::uint64_t filtered_out = 0;
+};
+
+Selection select_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);
+
+// test_threads, else FLATLAND_TEST_THREADS (an invalid value is a failed check), else the
+// number of logical processors.
+std::uint64_t worker_count(const RunOptions& options);
+
+// Whether the human and compact reports colour their words.
+bool use_color(const RunOptions& options);
+
+}  // namespace flatland::harness::detail

@@ -1,0 +1,21 @@
+#include <memory>
+#include <optional>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/driver/console_report.hpp"
+#include "runner/report/listing.hpp"
+#include "runner/report/log_file.hpp"
+
+namespace flatland::harness::detail {
+
+void list_console_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
+    const std::unique_ptr<ConsoleChannel> channel = create_console_channel();
+    std::optional<LogFile> log_file;
+    if (options.logfile) {
+        log_file.emplace(*options.logfile);
+    }
+    const Selection selection = select_tests(options, tests);
+    write_listing(*channel, selection.tests, options.format, log_file ? &*log_file : nullptr);
+}
+
+}  // namespace flatland::harness::detail

@@ -1,0 +1,66 @@
+#include "runner/driver/console_report.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "runner/console/console_channel.hpp"
+#include "runner/execution/run_loop.hpp"
+#include "runner/report/json_report.hpp"
+#include "runner/report/log_file.hpp"
+#include "runner/report/name_column.hpp"
+#include "runner/report/pretty_report.hpp"
+#include "runner/report/report_sink.hpp"
+#include "runner/report/terse_report.hpp"
+#include "runner/report/time_display.hpp"
+
+namespace flatland::harness::detail {
+namespace {
+
+std::unique_ptr<ReportWriter> make_report_writer(const RunOptions& options, ConsoleChannel& channel,
+                                                 bool colour, NameColumn names,
+                                                 bool multithreaded) {
+    switch (options.format) {
+        case ReportFormat::Pretty: {
+            std::optional<TimeDisplay> time_display;
+            if (options.time_options) {
+                time_display = time_display_for(*options.time_options);
+            }
+            return std::make_unique<HumanReport>(channel, colour, time_display, names,
+                                                 multithreaded);
+        }
+        case ReportFormat::Terse:
+            return std::make_unique<CompactReport>(channel, colour, names, multithreaded);
+        case ReportFormat::Json:
+            break;
+    }
+    return std::make_unique<JsonReport>(channel);
+}
+
+}  // namespace
+
+bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
+    const Selection selection = select_tests(options, tests);
+
+    const std::unique_ptr<ConsoleChannel> channel = create_console_channel();
+    const NameColumn names{name_column_width(tests), options.bench_mode};
+    // Read once: the report's layout and the run must agree on it.
+    const std::uint64_t workers = worker_count(options);
+    const bool multithreaded = workers > 1;
+    const bool colour = use_color(options);
+    const std::unique_ptr<ReportWriter> writer =
+        make_report_writer(options, *channel, colour, names, multithreaded);
+
+    RunTally tally;
+    tally.show_output = options.show_output;
+    std::optional<LogFile> log_file;
+    if (options.logfile) {
+        log_file.emplace(*options.logfile);
+    }
+
+    ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr);
+    run_selected_tests(options, selection, sink, workers);
+    return sink.finish();
+}
+
+}  // namespace flatland::harness::detail

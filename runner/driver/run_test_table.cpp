@@ -1,0 +1,72 @@
+#include <iostream>
+#include <variant>
+#include <vector>
+
+#include <flatland/failure.hpp>
+#include <flatland/harness.hpp>
+
+#include "core/failure_state.hpp"
+#include "runner/cli/command_line.hpp"
+#include "runner/driver/console_report.hpp"
+#include "runner/driver/process_exit.hpp"
+#include "runner/execution/test_thread.hpp"
+#include "runner/io_error.hpp"
+
+namespace flatland::harness {
+namespace {
+
+constexpr int success_status = 0;
+constexpr int failure_status = 101;
+
+int list_or_run(std::span<const std::string_view> words,
+                std::span<const TestDescriptor* const> table) {
+    std::vector<TestDescriptor> tests;
+    tests.reserve(table.size());
+    for (const TestDescriptor* entry : table) {
+        tests.push_back(*entry);
+    }
+
+    const detail::ParseResult parsed = detail::parse_options(words);
+    if (const auto* help = std::get_if<detail::HelpRequested>(&parsed)) {
+        std::cout << help->text;
+        std::cout.flush();
+        return success_status;
+    }
+    if (const auto* error = std::get_if<detail::OptionError>(&parsed)) {
+        std::cerr << "error: " << error->message << '\n';
+        return failure_status;
+    }
+    const detail::RunOptions& options = std::get<detail::RunOptions>(parsed);
+    try {
+        if (options.list) {
+            detail::list_console_tests(options, tests);
+            return success_status;
+        }
+        return detail::run_console_report(options, tests) ? success_status : failure_status;
+    } catch (const detail::IoError& error) {
+        std::cerr << "error: io error when listing tests: " << error.diagnostic() << '\n';
+        return failure_status;
+    }
+}
+
+}  // namespace
+
+int run_test_table(std::span<const std::string_view> words,
+                   std::span<const TestDescriptor* const> table) {
+    int status = failure_status;
+    try {
+        status = list_or_run(words, table);
+    } catch (const core::CheckFailure&) {
+        // A failed check outside any test (an invalid environment value): its report is
+        // already on standard error.
+        core::detail::failure_handled();
+    }
+    if (detail::test_thread_abandoned()) {
+        // A test left running by a failed report may still use what static destructors and
+        // exit handlers would tear down.
+        detail::exit_process_now(status);
+    }
+    return status;
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,11 @@
+#include <flatland/bencher.hpp>
+
+#include "runner/execution/bench_figures.hpp"
+
+namespace flatland::harness {
+
+BenchFigures Bencher::figures() const {
+    return detail::bench_figures(samples_ns_, bytes);
+}
+
+}  // namespace flatland::harness

@@ -1,0 +1,56 @@
+#pragma once
+
+// The judgement of one test and the record that execution hands to the report.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <flatland/bencher.hpp>
+#include <flatland/test_descriptor.hpp>
+
+#include "runner/cli/options.hpp"
+
+namespace flatland::harness::detail {
+
+struct TestOutcome {
+    enum Kind {
+        Ok,
+        Failed,
+        FailedWithMessage,
+        Ignored,
+        AllowedFailure,
+        Benchmark,
+        TimeLimitExceeded
+    };
+    Kind kind = Ok;
+    std::string message;   // FailedWithMessage only
+    BenchFigures figures;  // Benchmark only
+
+    bool counts_as_failed() const noexcept {
+        return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;
+    }
+};
+
+// How a test's function ended.
+struct TestEnding {
+    bool returned_normally = true;
+    // The failure's message when it carried text (failed checks and std::exception::what()).
+    std::optional<std::string> failure_text;
+    // For a failure that carried no text: the demangled type of what was thrown.
+    std::string payload_type;
+};
+
+struct FinishedTest {
+    TestDescriptor descriptor;
+    TestOutcome outcome;
+    std::optional<std::chrono::nanoseconds> duration;  // only with time options
+    std::string output;                                // captured bytes; empty without capture
+};
+
+TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
+                          const std::optional<TimeOptions>& time_options,
+                          std::optional<std::chrono::nanoseconds> duration);
+
+}  // namespace flatland::harness::detail
