@@ -36,6 +36,7 @@ install(FILES
 # The prefix is taken from where the file lies, since `cmake --install --prefix` may choose
 # another prefix than the one configured.
 file(RELATIVE_PATH FLATLAND_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" FLATLAND_PC_TO_PREFIX "${FLATLAND_PC_TO_PREFIX}")
 foreach(pc flatland flatland-harness)
     configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc

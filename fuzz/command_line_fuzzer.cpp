@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error->message.empty()) {
             std::abort();
         }
-    } else if (!std::holds_alternative<flatland::harness::RunOptions>(result)) {
+    } else if (!std::holds_alternative<flatland::harness::detail::RunOptions>(result)) {
         std::abort();
     }
     return 0;

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace flatland::harness;
+using namespace flatland::harness::detail;
 
 class DiscardingOutput final : public ConsoleOutput {
   public:

@@ -1,7 +1,7 @@
 #pragma once
 
 // Writing the report, the listing or the log file failed. Report code throws it; the run stops
-// at the first one and run_test_table prints "error: io error when listing tests: <diagnostic>".
+// at the first one and the driver prints "error: io error when listing tests: <diagnostic>".
 
 #include <stdexcept>
 #include <string>

@@ -1,61 +1,102 @@
 #include "runner/utf8.hpp"
 
-namespace flatland::harness::detail {
+#include <cstdint>
 
-std::size_t utf8_character_length(std::string_view text) noexcept {
+namespace flatland::harness::detail {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+struct LeadByte {
+    std::size_t length;        // 0: cannot start a sequence
+    std::uint8_t second_low;   // allowed range of the second byte; excludes overlong forms,
+    std::uint8_t second_high;  // surrogates and values beyond U+10FFFF
+};
+
+constexpr LeadByte classify(std::uint8_t byte) noexcept {
+    if (byte < 0x80) {
+        return {1, 0, 0};
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (byte == 0xE0) {
+        return {3, 0xA0, 0xBF};
+    }
+    if (byte == 0xED) {
+        return {3, 0x80, 0x9F};
+    }
+    if (byte >= 0xE1 && byte <= 0xEF) {
+        return {3, 0x80, 0xBF};
+    }
+    if (byte == 0xF0) {
+        return {4, 0x90, 0xBF};
+    }
+    if (byte >= 0xF1 && byte <= 0xF3) {
+        return {4, 0x80, 0xBF};
+    }
+    if (byte == 0xF4) {
+        return {4, 0x80, 0x8F};
+    }
+    return {0, 0, 0};
+}
+
+}  // namespace
+
+Utf8Sequence first_utf8_sequence(std::string_view text) noexcept {
     if (text.empty()) {
-        return 0;
+        return {};
     }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    // The allowed range of the second byte narrows for some leads.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
+    const LeadByte shape = classify(static_cast<std::uint8_t>(text[0]));
+    if (shape.length == 0) {
+        return {1, false};
+    }
+    std::size_t valid = 1;
+    while (valid < shape.length && valid < text.size()) {
+        const auto next = static_cast<std::uint8_t>(text[valid]);
+        const std::uint8_t low = valid == 1 ? shape.second_low : 0x80;
+        const std::uint8_t high = valid == 1 ? shape.second_high : 0xBF;
+        if (next < low || next > high) {
+            break;
         }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return 0;
+        ++valid;
     }
-    if (text.size() < length) {
-        return 0;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
+    return {valid, valid == shape.length};
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
     while (!bytes.empty()) {
-        const std::size_t length = utf8_character_length(bytes);
-        if (length == 0) {
+        const Utf8Sequence sequence = first_utf8_sequence(bytes);
+        if (!sequence.well_formed) {
             return false;
         }
-        bytes.remove_prefix(length);
+        bytes.remove_prefix(sequence.length);
     }
     return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const Utf8Sequence sequence = first_utf8_sequence(bytes);
+        if (sequence.well_formed) {
+            text += bytes.substr(0, sequence.length);
+        } else {
+            text += replacement_character;
+        }
+        bytes.remove_prefix(sequence.length);
+    }
+    return text;
+}
+
+std::size_t utf8_length(std::string_view text) noexcept {
+    std::size_t characters = 0;
+    while (!text.empty()) {
+        text.remove_prefix(first_utf8_sequence(text).length);
+        ++characters;
+    }
+    return characters;
 }
 
 }  // namespace flatland::harness::detail

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "runner/cli/environment.hpp"
 #include "runner/cli/option_table.hpp"
+#include "runner/utf8.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -36,16 +38,13 @@ constexpr std::string_view closing_paragraphs =
     "        check; WithMessage also needs the failure message to contain its text.\n"
     "    ignored = true - The test is not run unless --ignored or --include-ignored\n"
     "        is given.\n";
+// The variables are defined once, in core/environment_variables.hpp; the text must follow them.
+static_assert(closing_paragraphs.find(test_threads_variable) != std::string_view::npos);
+static_assert(closing_paragraphs.find(nocapture_variable) != std::string_view::npos);
 
 // The texts here are ASCII, but count characters rather than bytes all the same.
 std::size_t display_width(std::string_view text) {
-    std::size_t width = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++width;
-        }
-    }
-    return width;
+    return utf8_length(text);
 }
 
 std::string_view trim(std::string_view text) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/environment_variables.hpp"
+
 namespace flatland::harness::detail {
 
 enum class OptionId {
@@ -139,5 +141,15 @@ static_assert([] {
 constexpr const OptionSpec& option_spec(OptionId id) noexcept {
     return option_table[index_of(id)];
 }
+
+// The time options' descriptions name the threshold variables, which are defined once, in
+// core/environment_variables.hpp: a renamed variable must not leave the help screen behind.
+constexpr bool names_time_variables(std::string_view text) {
+    return text.find(core::detail::unit_time_variable) != std::string_view::npos &&
+           text.find(core::detail::integration_time_variable) != std::string_view::npos &&
+           text.find(core::detail::documentation_time_variable) != std::string_view::npos;
+}
+static_assert(names_time_variables(option_spec(OptionId::ReportTime).description));
+static_assert(names_time_variables(option_spec(OptionId::EnsureTime).description));
 
 }  // namespace flatland::harness::detail

@@ -1,5 +1,6 @@
 #include "runner/cli/word_parser.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "runner/utf8.hpp"
@@ -27,8 +28,7 @@ const OptionSpec* find_letter(std::string_view letter) {
 
 // An unknown non-ASCII letter is named as the whole character; a stray byte as itself.
 std::size_t letter_length(std::string_view letters) {
-    const std::size_t length = utf8_character_length(letters);
-    return length == 0 ? 1 : length;
+    return std::max<std::size_t>(first_utf8_sequence(letters).length, 1);
 }
 
 OptionError unrecognized(std::string_view name) {

@@ -84,9 +84,9 @@ std::size_t test_stack_size() {
 std::string os_thread_name(std::string_view name) {
     constexpr std::size_t limit = 15;
     std::size_t end = 0;
-    // Whole characters only; a byte that starts none counts as one.
+    // Whole characters only.
     while (end < name.size()) {
-        const std::size_t length = std::max<std::size_t>(utf8_character_length(name.substr(end)), 1);
+        const std::size_t length = first_utf8_sequence(name.substr(end)).length;
         if (end + length > limit) {
             break;
         }

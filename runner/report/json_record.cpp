@@ -5,7 +5,7 @@
 #include <flatland/failure.hpp>
 #include <flatland/location.hpp>
 
-#include "runner/report/lossy_utf8.hpp"
+#include "runner/utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runner/report/console_writes.hpp"
-#include "runner/report/lossy_utf8.hpp"
+#include "runner/utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -15,8 +15,8 @@
 #include "runner/report/bench_figures_text.hpp"
 #include "runner/report/console_writes.hpp"
 #include "runner/report/json_record.hpp"
-#include "runner/report/lossy_utf8.hpp"
 #include "runner/report/name_column.hpp"
+#include "runner/utf8.hpp"
 #include "support/capture_failure.hpp"
 
 namespace flatland::harness::detail::testing {
