@@ -7,7 +7,7 @@ set(FLATLAND_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/flatland)
 
 # The harness side needs no glm; the 2D library does. Two export sets let a project that only
 # wants the checks and the harness find the package without glm installed.
-install(TARGETS flatland_checks flatland_harness flatland_oom_abort
+install(TARGETS flatland_checks flatland_harness flatland_harness_main flatland_oom_abort
     EXPORT flatlandHarnessTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/flatland
@@ -31,13 +31,14 @@ install(FILES
     cmake/flatlandLibdw.cmake
     DESTINATION ${FLATLAND_CMAKE_DIR})
 
-# pkg-config: flatland (library and harness), flatland-harness (checks and harness, no glm).
+# pkg-config: flatland (library and harness), flatland-harness (checks and harness, no glm),
+# flatland-harness-main (the harness with a main() that runs every registered test).
 # The archives are static, so their own dependencies go into Libs and Requires, not .private.
 # The prefix is taken from where the file lies, since `cmake --install --prefix` may choose
 # another prefix than the one configured.
 file(RELATIVE_PATH FLATLAND_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" FLATLAND_PC_TO_PREFIX "${FLATLAND_PC_TO_PREFIX}")
-foreach(pc flatland flatland-harness)
+foreach(pc flatland flatland-harness flatland-harness-main)
     configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,13 +1,15 @@
 #pragma once
 
-// The public face of the test harness: build a table of TestDescriptor records and hand it,
-// with the command-line words, to run_test_table. See the README for a complete client.
+// The public face of the test harness: tests registered with FLATLAND_TEST, or a table of
+// TestDescriptor records, handed with the command-line words to run_main or run_test_table.
+// See the README for complete clients.
 
 #include <span>
 #include <string_view>
 
 #include <flatland/bencher.hpp>
 #include <flatland/test_descriptor.hpp>
+#include <flatland/test_registration.hpp>
 
 namespace flatland::harness {
 

@@ -22,6 +22,13 @@ struct ExpectedFailure {
     Mode mode = NotExpected;
     // With WithMessage: the failure's message must contain this text.
     std::string_view message{};
+
+    // Any failed check passes the test.
+    static constexpr ExpectedFailure any() noexcept { return {Any, {}}; }
+    // Only a failure whose message contains `text` passes the test.
+    static constexpr ExpectedFailure with_message(std::string_view text) noexcept {
+        return {WithMessage, text};
+    }
 };
 
 using TestFn = void (*)();

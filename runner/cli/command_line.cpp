@@ -6,12 +6,12 @@
 #include "runner/cli/environment.hpp"
 #include "runner/cli/help_screen.hpp"
 #include "runner/cli/number_reader.hpp"
+#include "runner/cli/shard_variables.hpp"
 #include "runner/cli/time_threshold_variable.hpp"
 #include "runner/cli/word_parser.hpp"
 
 namespace flatland::harness::detail {
 namespace {
-
 
 // Checked in this order when the gate is closed.
 constexpr std::array gated_flags{OptionId::ForceRunInProcess, OptionId::ExcludeShouldPanic,
@@ -114,6 +114,9 @@ ParseResult validate(const ParsedWords& parsed) {
 
     if (!parsed.free_arguments.empty()) {
         options.filter = parsed.free_arguments.front();
+    } else {
+        // A test runner's filter (Bazel's --test_filter) stands in for the command line's.
+        options.filter = read_text_variable(test_filter_variable);
     }
     options.list = parsed.has(OptionId::List);
     options.exact = parsed.has(OptionId::Exact);
@@ -126,6 +129,12 @@ ParseResult validate(const ParsedWords& parsed) {
     for (const auto& skip : parsed.occurrences[index_of(OptionId::Skip)]) {
         options.skip.push_back(*skip);
     }
+
+    auto shard = read_shard_variables();
+    if (auto* error = std::get_if<std::string>(&shard)) {
+        return OptionError{std::move(*error)};
+    }
+    options.shard = std::get<std::optional<Shard>>(shard);
     return options;
 }
 

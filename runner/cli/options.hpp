@@ -33,6 +33,13 @@ struct TimeOptions {
     TimeThreshold threshold_for(TestKind kind) const noexcept;
 };
 
+// This process's part of a sharded run: test number i (from 0) of the filtered, sorted selection
+// belongs to shard i % total.
+struct Shard {
+    std::uint64_t index = 0;
+    std::uint64_t total = 1;
+};
+
 struct RunOptions {
     bool list = false;
     std::optional<std::string> filter;
@@ -50,11 +57,12 @@ struct RunOptions {
     std::vector<std::string> skip;
     std::optional<TimeOptions> time_options;
     bool show_output = false;
+    std::optional<Shard> shard;  // from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX
 };
 
 struct Selection {
     std::vector<TestDescriptor> tests;  // in run order
-    std::uint64_t filtered_out = 0;
+    std::uint64_t filtered_out = 0;     // tests of other shards included
 };
 
 Selection select_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);

@@ -48,6 +48,12 @@ Selection select_tests(const RunOptions& options, const std::vector<TestDescript
     if (!std::is_sorted(selection.tests.begin(), selection.tests.end(), by_name)) {
         std::stable_sort(selection.tests.begin(), selection.tests.end(), by_name);
     }
+    if (options.shard) {
+        std::uint64_t position = 0;
+        std::erase_if(selection.tests, [&](const TestDescriptor&) {
+            return position++ % options.shard->total != options.shard->index;
+        });
+    }
     selection.filtered_out = tests.size() - selection.tests.size();
     return selection;
 }

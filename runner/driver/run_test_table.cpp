@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "runner/cli/command_line.hpp"
 #include "runner/driver/console_report.hpp"
 #include "runner/driver/process_exit.hpp"
+#include "runner/driver/protocol_files.hpp"
 #include "runner/execution/test_thread.hpp"
 #include "runner/io_error.hpp"
 
@@ -17,6 +21,22 @@ namespace {
 
 constexpr int success_status = 0;
 constexpr int failure_status = 101;
+
+// Filters, listings and CTest's test-by-test runs name a test; two tests with one name could
+// not be told apart.
+std::optional<std::string_view> duplicate_name(const std::vector<TestDescriptor>& tests) {
+    std::vector<std::string_view> names;
+    names.reserve(tests.size());
+    for (const TestDescriptor& test : tests) {
+        names.push_back(test.name);
+    }
+    std::sort(names.begin(), names.end());
+    const auto duplicate = std::adjacent_find(names.begin(), names.end());
+    if (duplicate == names.end()) {
+        return std::nullopt;
+    }
+    return *duplicate;
+}
 
 int list_or_run(std::span<const std::string_view> words,
                 std::span<const TestDescriptor* const> table) {
@@ -37,12 +57,21 @@ int list_or_run(std::span<const std::string_view> words,
         return failure_status;
     }
     const detail::RunOptions& options = std::get<detail::RunOptions>(parsed);
+    if (const auto name = duplicate_name(tests)) {
+        std::cerr << "error: more than one test is named `" << *name << "`\n";
+        return failure_status;
+    }
     try {
+        detail::touch_shard_status_file();
+        detail::PrematureExitFile premature_exit;
+        int status = success_status;
         if (options.list) {
             detail::list_console_tests(options, tests);
-            return success_status;
+        } else if (!detail::run_console_report(options, tests)) {
+            status = failure_status;
         }
-        return detail::run_console_report(options, tests) ? success_status : failure_status;
+        premature_exit.remove_at_normal_end();
+        return status;
     } catch (const detail::IoError& error) {
         std::cerr << "error: io error when listing tests: " << error.diagnostic() << '\n';
         return failure_status;

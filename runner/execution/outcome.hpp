@@ -45,8 +45,12 @@ struct TestEnding {
 struct FinishedTest {
     TestDescriptor descriptor;
     TestOutcome outcome;
-    std::optional<std::chrono::nanoseconds> duration;  // only with time options
-    std::string output;                                // captured bytes; empty without capture
+    std::optional<std::chrono::nanoseconds> duration{};  // only with time options
+    std::string output{};                                // captured bytes; empty without capture
+    // Always measured, for reports that give every test's time whatever the options say.
+    std::chrono::nanoseconds elapsed{};
+    // The text of the failure that ended the test, when it ended by one that carried text.
+    std::optional<std::string> failure_text{};
 };
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,

@@ -23,36 +23,41 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
     Bencher bencher(measures_benchmark(options, test) ? Bencher::Mode::Measure
                                                       : Bencher::Mode::Once);
     std::optional<std::chrono::nanoseconds> duration;
+    std::chrono::nanoseconds elapsed{};
     TestEnding ending;
     {
         std::optional<OutputCapture> redirect;
         if (!options.nocapture) {
             redirect.emplace(capture);
         }
-        const std::optional<Clock::time_point> started =
-            options.time_options ? std::optional(Clock::now()) : std::nullopt;
+        const Clock::time_point started = Clock::now();
         ending = call_test_function(test.function, bencher);
-        if (started) {
-            duration = Clock::now() - *started;
-        }
+        elapsed = Clock::now() - started;
+    }
+    if (options.time_options) {
+        duration = elapsed;
     }
     TestOutcome outcome = judge_outcome(test, ending, options.time_options, duration);
     if (measures_benchmark(options, test) && outcome.kind == TestOutcome::Ok) {
         outcome.kind = TestOutcome::Benchmark;
         outcome.figures = bencher.figures();
     }
-    return FinishedTest{test, std::move(outcome), duration, capture.copy_bytes()};
+    return FinishedTest{.descriptor = test,
+                        .outcome = std::move(outcome),
+                        .duration = duration,
+                        .output = capture.copy_bytes(),
+                        .elapsed = elapsed,
+                        .failure_text = std::move(ending.failure_text)};
 }
 
 }  // namespace
 
 std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
-                                       std::size_t position, Ignoring ignoring,
-                                       Placement placement,
+                                       std::size_t position, Ignoring ignoring, Placement placement,
                                        const std::shared_ptr<ResultQueue>& queue) {
     if (test.ignored || ignoring == Ignoring::Forced) {
-        queue->put(
-            {position, FinishedTest{test, TestOutcome{TestOutcome::Ignored, {}, {}}, {}, {}}});
+        queue->put({position, FinishedTest{.descriptor = test,
+                                           .outcome = TestOutcome{TestOutcome::Ignored, {}, {}}}});
         return std::nullopt;
     }
     if (placement == Placement::CallingThread) {

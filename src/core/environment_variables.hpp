@@ -21,4 +21,18 @@ inline constexpr std::string_view documentation_time_variable = "FLATLAND_TEST_T
 // Stack size in bytes of each test thread.
 inline constexpr std::string_view min_stack_variable = "FLATLAND_MIN_STACK";
 
+// Read from the test protocol that Bazel sets and other runners follow (see the README's
+// "Running in CI"):
+// - sharding: this process runs test number i of the sorted selection when
+//   i % TEST_TOTAL_SHARDS == TEST_SHARD_INDEX; the status file says that sharding is supported;
+inline constexpr std::string_view total_shards_variable = "TEST_TOTAL_SHARDS";
+inline constexpr std::string_view shard_index_variable = "TEST_SHARD_INDEX";
+inline constexpr std::string_view shard_status_file_variable = "TEST_SHARD_STATUS_FILE";
+// - a file that exists from start to a normal end, so that a runner can tell a crash;
+inline constexpr std::string_view premature_exit_file_variable = "TEST_PREMATURE_EXIT_FILE";
+// - the filter when the command line gives none;
+inline constexpr std::string_view test_filter_variable = "TESTBRIDGE_TEST_ONLY";
+// - where to write the JUnit XML report of a run.
+inline constexpr std::string_view xml_output_file_variable = "XML_OUTPUT_FILE";
+
 }  // namespace flatland::core::detail

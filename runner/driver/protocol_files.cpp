@@ -1,0 +1,50 @@
+#include "runner/driver/protocol_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runner/cli/environment.hpp"
+#include "runner/io_error.hpp"
+
+namespace flatland::harness::detail {
+namespace {
+
+// Creates the file if it is missing and sets its times to now.
+void touch(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        throw IoError::from_errno(errno);
+    }
+    const int touched = ::futimens(descriptor, nullptr);
+    const int error = errno;
+    ::close(descriptor);
+    if (touched != 0) {
+        throw IoError::from_errno(error);
+    }
+}
+
+}  // namespace
+
+void touch_shard_status_file() {
+    if (const auto path = read_text_variable(shard_status_file_variable)) {
+        touch(*path);
+    }
+}
+
+PrematureExitFile::PrematureExitFile() : path_(read_text_variable(premature_exit_file_variable)) {
+    if (path_) {
+        touch(*path_);
+    }
+}
+
+void PrematureExitFile::remove_at_normal_end() noexcept {
+    if (path_) {
+        ::unlink(path_->c_str());
+        path_.reset();
+    }
+}
+
+}  // namespace flatland::harness::detail

@@ -1,0 +1,31 @@
+#pragma once
+
+// The files of the test protocol that Bazel sets up: the shard status file, touched to say
+// that this program shards, and the premature-exit file, which exists from start to a normal
+// end, so that a runner can tell a process that died from one that failed.
+
+#include <optional>
+#include <string>
+
+namespace flatland::harness::detail {
+
+// Creates TEST_SHARD_STATUS_FILE or updates its time, when the variable is set. Throws IoError.
+void touch_shard_status_file();
+
+// Creates TEST_PREMATURE_EXIT_FILE, when the variable is set, and removes it at a normal end.
+class PrematureExitFile {
+  public:
+    // Throws IoError when the file cannot be created.
+    PrematureExitFile();
+    PrematureExitFile(const PrematureExitFile&) = delete;
+    PrematureExitFile& operator=(const PrematureExitFile&) = delete;
+    // Left in place on purpose: only a normal end removes the file.
+    ~PrematureExitFile() = default;
+
+    void remove_at_normal_end() noexcept;
+
+  private:
+    std::optional<std::string> path_;
+};
+
+}  // namespace flatland::harness::detail
