@@ -19,6 +19,7 @@ inline const std::string tests_exe = FLATLAND_TESTS_EXE;
 inline const std::string fixture_exe = FLATLAND_FIXTURE_EXE;
 inline const std::string registered_fixture_exe = FLATLAND_REGISTERED_FIXTURE_EXE;
 inline const std::string duplicate_fixture_exe = FLATLAND_DUPLICATE_FIXTURE_EXE;
+inline const std::string crash_fixture_exe = FLATLAND_CRASH_FIXTURE_EXE;
 
 // Every variable that changes what the executables write, unset unless a case sets it.
 inline Env quiet_environment() {
