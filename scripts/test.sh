@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: the release build, the
-# address+undefined sanitizer build, the thread sanitizer build, and a short run of every fuzz
+# address+undefined sanitizer build, the thread sanitizer build, and a one-minute run of every fuzz
 # target. Warnings are errors when CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,5 +23,5 @@ done
 
 if [ -x fuzz/run_fuzzers.sh ]; then
     echo "== fuzz targets"
-    fuzz/run_fuzzers.sh 10
+    fuzz/run_fuzzers.sh 60
 fi
