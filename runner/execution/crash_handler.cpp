@@ -14,6 +14,8 @@
 #include <climits>
 
 #include "core/failure_state.hpp"
+#include "runner/descriptor_write.hpp"
+#include "runner/execution/output_capture.hpp"
 #include "runner/execution/signal_safe_text.hpp"
 
 namespace flatland::harness::detail {
@@ -26,6 +28,7 @@ constexpr std::array<int, 4> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct ThreadCrashState {
     std::string_view thread_name;
     std::string_view test_name;
+    const CaptureBuffer* capture = nullptr;
     timespec test_started{};
     std::uintptr_t stack_low = 0;  // the thread's stack, without its guard; 0 when unknown
     std::uintptr_t stack_high = 0;
@@ -288,11 +291,25 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     }
     append_backtrace(report, registers);
     report.write_to(STDERR_FILENO);
+    // What the test wrote before it crashed would otherwise be lost with its capture. This
+    // thread was the only one writing it, and it is here now.
+    const std::string_view output =
+        state.capture != nullptr ? state.capture->bytes_while_writer_stopped() : std::string_view();
+    if (!output.empty()) {
+        SignalSafeText heading;
+        heading.append("---- ");
+        heading.append(state.test_name);
+        heading.append(" stdout ----\n");
+        heading.write_to(STDERR_FILENO);
+        write_all(STDERR_FILENO, output);
+        write_all(STDERR_FILENO, output.ends_with('\n') ? "" : "\n");
+    }
 
     if (const CrashListener notify = listener.load()) {
-        notify(CrashFacts{signal_number, cause.view(), state.test_name,
-                          state.test_name.empty() ? 0.0 : seconds_since(state.test_started)},
-               listener_context.load());
+        notify(
+            CrashFacts{signal_number, cause.view(), state.test_name,
+                       state.test_name.empty() ? 0.0 : seconds_since(state.test_started), output},
+            listener_context.load());
     }
 
     // Die by the same signal with its default action: it is blocked while this handler runs
@@ -392,13 +409,15 @@ CrashStack::~CrashStack() {
     }
 }
 
-CrashContext::CrashContext(std::string_view test_name) noexcept {
+CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capture) noexcept {
     thread_state.test_name = test_name;
+    thread_state.capture = capture;
     ::clock_gettime(CLOCK_MONOTONIC, &thread_state.test_started);
 }
 
 CrashContext::~CrashContext() {
     thread_state.test_name = {};
+    thread_state.capture = nullptr;
 }
 
 }  // namespace flatland::harness::detail

@@ -21,9 +21,10 @@ namespace flatland::harness::detail {
 // What a crash listener learns, inside the signal handler.
 struct CrashFacts {
     int signal = 0;
-    std::string_view cause;      // "stack overflow", or the signal with its meaning
-    std::string_view test_name;  // empty outside any test
-    double test_seconds = 0;     // how long the test had been running
+    std::string_view cause;        // "stack overflow", or the signal with its meaning
+    std::string_view test_name;    // empty outside any test
+    double test_seconds = 0;       // how long the test had been running
+    std::string_view test_output;  // what the test had written to its capture
 };
 
 // Called inside the signal handler after the report on standard error, on the crashing thread:
@@ -63,10 +64,13 @@ class CrashStack {
     std::size_t alternate_size_ = 0;
 };
 
-// The test that the calling thread runs, for its lifetime. `test_name` must outlive it.
+class CaptureBuffer;
+
+// The test that the calling thread runs, for its lifetime, and the buffer that captures its
+// output (may be null). Both must outlive it.
 class CrashContext {
   public:
-    explicit CrashContext(std::string_view test_name) noexcept;
+    CrashContext(std::string_view test_name, const CaptureBuffer* capture) noexcept;
     ~CrashContext();
     CrashContext(const CrashContext&) = delete;
     CrashContext& operator=(const CrashContext&) = delete;

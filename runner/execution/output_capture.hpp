@@ -19,6 +19,9 @@ class CaptureBuffer {
   public:
     void append(std::string_view bytes);
     std::string copy_bytes() const;
+    // Without the lock, for a crash handler on the one thread that writes here (so no append
+    // is running): the lock may be held by the code that crashed.
+    std::string_view bytes_while_writer_stopped() const noexcept { return bytes_; }
 
   private:
     mutable std::mutex mutex_;

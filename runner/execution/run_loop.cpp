@@ -104,7 +104,8 @@ class ParallelRun {
     const std::shared_ptr<ResultQueue> queue_ = std::make_shared<ResultQueue>();
     std::vector<RunningTest> running_;
     // By position; one that is still joinable when the run ends early is abandoned.
-    std::vector<std::optional<TestThread>> threads_ = std::vector<std::optional<TestThread>>(tests_.size());
+    std::vector<std::optional<TestThread>> threads_ =
+        std::vector<std::optional<TestThread>>(tests_.size());
 };
 
 void run_serially(const RunOptions& options, const std::vector<TestDescriptor>& tests,

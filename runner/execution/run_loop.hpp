@@ -34,8 +34,7 @@ enum class Placement { CallingThread, OwnThread };
 // test is finished at once on the calling thread. Otherwise, on its own thread the test starts
 // on a new thread, which is returned at once; on the calling thread it has finished on return.
 std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
-                                       std::size_t position, Ignoring ignoring,
-                                       Placement placement,
+                                       std::size_t position, Ignoring ignoring, Placement placement,
                                        const std::shared_ptr<ResultQueue>& queue);
 
 // run_selected_tests with the time after which a running test is reported as slow as a

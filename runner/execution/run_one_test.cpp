@@ -29,7 +29,7 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
     TestEnding ending;
     {
         const RunningTest running(current_os_thread_name());
-        const CrashContext crash_context(test.name);
+        const CrashContext crash_context(test.name, &capture);
         std::optional<OutputCapture> redirect;
         if (!options.nocapture) {
             redirect.emplace(capture);

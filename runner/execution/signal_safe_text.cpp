@@ -1,9 +1,8 @@
 #include "runner/execution/signal_safe_text.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "runner/descriptor_write.hpp"
 
 namespace flatland::harness::detail {
 
@@ -39,21 +38,7 @@ void SignalSafeText::append_hex(std::uintptr_t value) noexcept {
 }
 
 bool SignalSafeText::write_to(int descriptor) const noexcept {
-    return write_all(descriptor, view());
-}
-
-bool write_all(int descriptor, std::string_view text) noexcept {
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return write_all(descriptor, view()) == 0;
 }
 
 }  // namespace flatland::harness::detail

@@ -30,7 +30,4 @@ class SignalSafeText {
     std::size_t size_ = 0;
 };
 
-// write(2) until all of `text` is written or an error other than an interruption occurs.
-bool write_all(int descriptor, std::string_view text) noexcept;
-
 }  // namespace flatland::harness::detail

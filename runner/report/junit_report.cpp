@@ -1,23 +1,109 @@
 #include "runner/report/junit_report.hpp"
 
-#include <utility>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runner/descriptor_write.hpp"
 #include "runner/report/replaced_file.hpp"
 
 namespace flatland::harness::detail {
 
 JunitReport::JunitReport(std::string path, std::string suite_name, bool show_output)
-    : path_(std::move(path)), suite_name_(std::move(suite_name)), show_output_(show_output) {
+    : path_(std::move(path)),
+      temporary_path_(temporary_path_for(path_)),
+      suite_name_(std::move(suite_name)),
+      show_output_(show_output) {
     check_replaceable(path_);
+    ::clock_gettime(CLOCK_MONOTONIC, &created_);
+    CrashHandling::set_listener(&write_after_crash, this);
+}
+
+JunitReport::~JunitReport() {
+    CrashHandling::set_listener(nullptr, nullptr);
 }
 
 void JunitReport::add(const FinishedTest& result) {
-    testcases_ += junit_testcase(result, show_output_);
     counts_.count(result.outcome.kind);
+    Testcase& added = testcases_.emplace_back();
+    added.element = junit_testcase(result, show_output_);
+    added.counts_after = counts_;
+    if (const Testcase* previous = last_.load(std::memory_order_relaxed)) {
+        // Only this thread adds, so the node it last linked is still its own to change.
+        const_cast<Testcase*>(previous)->next.store(&added, std::memory_order_release);
+    } else {
+        first_.store(&added, std::memory_order_release);
+    }
+    last_.store(&added, std::memory_order_release);
+}
+
+std::string JunitReport::testcases() const {
+    std::string all;
+    for (const Testcase& testcase : testcases_) {
+        all += testcase.element;
+    }
+    return all;
 }
 
 void JunitReport::write(std::chrono::nanoseconds time) const {
-    replace_file(path_, {junit_head(suite_name_, counts_, time), testcases_, junit_tail()});
+    std::vector<std::string_view> pieces;
+    pieces.reserve(testcases_.size() + 2);
+    const std::string head = junit_head(suite_name_, counts_, time);
+    pieces.push_back(head);
+    for (const Testcase& testcase : testcases_) {
+        pieces.push_back(testcase.element);
+    }
+    pieces.push_back(junit_tail());
+    replace_file(path_, pieces);
+}
+
+void JunitReport::write_after_crash(const CrashFacts& facts, void* context) noexcept {
+    const auto& report = *static_cast<const JunitReport*>(context);
+    // What was linked before now: the main thread may go on adding while this runs.
+    const Testcase* const last = report.last_.load(std::memory_order_acquire);
+    JunitCounts counts = last != nullptr ? last->counts_after : JunitCounts{};
+    if (!facts.test_name.empty()) {
+        ++counts.tests;
+        ++counts.errors;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::chrono::nanoseconds run_time =
+        std::chrono::seconds(now.tv_sec - report.created_.tv_sec) +
+        std::chrono::nanoseconds(now.tv_nsec - report.created_.tv_nsec);
+
+    const int descriptor = ::open(report.temporary_path_.c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (descriptor < 0) {
+        return;
+    }
+    DescriptorSink out(descriptor);
+    append_junit_head(out, report.suite_name_, counts, run_time);
+    if (last != nullptr) {
+        for (const Testcase* testcase = report.first_.load(std::memory_order_acquire);
+             testcase != nullptr; testcase = testcase->next.load(std::memory_order_acquire)) {
+            out.append(testcase->element);
+            if (testcase == last) {
+                break;
+            }
+        }
+    }
+    if (!facts.test_name.empty()) {
+        append_junit_error_testcase(out, facts.test_name, facts.cause, facts.test_output,
+                                    std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::duration<double>(facts.test_seconds)));
+    }
+    out.append(junit_tail());
+    const bool written = out.flush() == 0;
+    if (::close(descriptor) == 0 && written) {
+        std::rename(report.temporary_path_.c_str(), report.path_.c_str());
+    } else {
+        ::unlink(report.temporary_path_.c_str());
+    }
 }
 
 }  // namespace flatland::harness::detail

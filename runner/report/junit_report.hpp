@@ -1,17 +1,22 @@
 #pragma once
 
 // The JUnit XML report that XML_OUTPUT_FILE asks for. Each finished test's <testcase> element is
-// rendered as it arrives, into one growing buffer, and the counts kept; the end writes head,
-// buffer and tail to the file at once, so that readers never see half a report.
+// rendered as it arrives and the counts kept; the end writes head, elements and tail to the file
+// at once, so that readers never see half a report.
 //
-// Everything a document needs beyond what the run has already rendered is the counts and the
-// time, so a handler that must end the document early (the process dying while tests run) can
-// write junit_head(counts) + testcases() + junit_error_testcase(...) for each unfinished test +
-// junit_tail().
+// While it lives, the report also listens for a crash (see CrashHandling): the signal handler
+// then writes the same document from what is already rendered, with the crashed test as an
+// error, before the process dies. Finished elements are kept in nodes that never move and are
+// linked only once complete, so the handler can read them while the main thread adds more.
 
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <string>
 
+#include "runner/execution/crash_handler.hpp"
 #include "runner/execution/outcome.hpp"
 #include "runner/report/junit_xml.hpp"
 
@@ -20,8 +25,11 @@ namespace flatland::harness::detail {
 class JunitReport {
   public:
     // Checks that the file can be written (see check_replaceable); throws IoError when not.
-    // The file itself is only written by write().
+    // The file itself is only written by write(), or after a crash.
     JunitReport(std::string path, std::string suite_name, bool show_output);
+    ~JunitReport();
+    JunitReport(const JunitReport&) = delete;
+    JunitReport& operator=(const JunitReport&) = delete;
 
     // On the main thread, once for each selected test.
     void add(const FinishedTest& result);
@@ -31,15 +39,28 @@ class JunitReport {
 
     const JunitCounts& counts() const noexcept { return counts_; }
     // The <testcase> elements of the tests added so far, in order of arrival.
-    const std::string& testcases() const noexcept { return testcases_; }
+    std::string testcases() const;
     const std::string& suite_name() const noexcept { return suite_name_; }
 
   private:
+    struct Testcase {
+        std::string element;
+        JunitCounts counts_after;  // the counts once this test is counted
+        std::atomic<const Testcase*> next{nullptr};
+    };
+
+    // The crash listener: async-signal-safe.
+    static void write_after_crash(const CrashFacts& facts, void* report) noexcept;
+
     std::string path_;
+    std::string temporary_path_;
     std::string suite_name_;
     bool show_output_;
+    timespec created_{};
     JunitCounts counts_;
-    std::string testcases_;
+    std::deque<Testcase> testcases_;  // a deque never moves its elements
+    std::atomic<const Testcase*> first_{nullptr};
+    std::atomic<const Testcase*> last_{nullptr};
 };
 
 }  // namespace flatland::harness::detail

@@ -12,12 +12,14 @@
 //     </testsuite>
 //   </testsuites>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "runner/execution/outcome.hpp"
+#include "runner/report/xml_text.hpp"
 
 namespace flatland::harness::detail {
 
@@ -43,8 +45,12 @@ JunitName junit_name(std::string_view test_name) noexcept;
 std::string junit_seconds(std::chrono::nanoseconds duration);
 
 // The XML declaration, <testsuites> and the opening <testsuite>, each on a line of its own. The
-// counts and the time appear on both.
+// counts and the time appear on both. The appending forms write to any sink with
+// append(std::string_view), the fixed buffer of a signal handler included: they do not allocate.
 std::string junit_head(std::string_view suite_name, const JunitCounts& counts,
+                       std::chrono::nanoseconds time);
+template <class Sink>
+void append_junit_head(Sink& out, std::string_view suite_name, const JunitCounts& counts,
                        std::chrono::nanoseconds time);
 
 // The closing </testsuite> and </testsuites>.
@@ -70,5 +76,122 @@ std::string junit_testcase(const FinishedTest& result, bool show_output);
 // <error message="..."> around what it had written.
 std::string junit_error_testcase(std::string_view test_name, std::string_view message,
                                  std::string_view output, std::chrono::nanoseconds time);
+template <class Sink>
+void append_junit_error_testcase(Sink& out, std::string_view test_name, std::string_view message,
+                                 std::string_view output, std::chrono::nanoseconds time);
+
+namespace junit_detail {
+
+constexpr std::string_view testcase_indent = "    ";
+constexpr std::string_view child_indent = "      ";
+
+template <class Sink>
+void append_decimal(Sink& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+template <class Sink>
+void append_seconds(Sink& out, std::chrono::nanoseconds duration) {
+    const auto nanoseconds =
+        duration.count() < 0 ? 0 : static_cast<std::uint64_t>(duration.count());
+    const std::uint64_t milliseconds = (nanoseconds + 500'000) / 1'000'000;
+    append_decimal(out, milliseconds / 1000);
+    const auto fraction = static_cast<unsigned>(milliseconds % 1000);
+    const char digits[] = {'.', static_cast<char>('0' + fraction / 100),
+                           static_cast<char>('0' + fraction / 10 % 10),
+                           static_cast<char>('0' + fraction % 10)};
+    out.append(std::string_view(digits, sizeof digits));
+}
+
+// ` name="value"`, the value escaped for an attribute.
+template <class Sink>
+void append_attribute(Sink& out, std::string_view name, std::string_view value) {
+    out.append(" ");
+    out.append(name);
+    out.append("=\"");
+    append_xml(out, value, XmlPlace::Attribute);
+    out.append("\"");
+}
+
+template <class Sink>
+void append_number_attribute(Sink& out, std::string_view name, std::uint64_t value) {
+    out.append(" ");
+    out.append(name);
+    out.append("=\"");
+    append_decimal(out, value);
+    out.append("\"");
+}
+
+template <class Sink>
+void append_counts(Sink& out, const JunitCounts& counts, std::chrono::nanoseconds time) {
+    append_number_attribute(out, "tests", counts.tests);
+    append_number_attribute(out, "failures", counts.failures);
+    append_number_attribute(out, "errors", counts.errors);
+    append_number_attribute(out, "skipped", counts.skipped);
+    out.append(" time=\"");
+    append_seconds(out, time);
+    out.append("\"");
+}
+
+// "<testcase classname=".." name=".." time=".."" without the end of the start tag.
+template <class Sink>
+void append_testcase_start(Sink& out, std::string_view test_name, std::chrono::nanoseconds time) {
+    const JunitName parts = junit_name(test_name);
+    out.append(testcase_indent);
+    out.append("<testcase");
+    append_attribute(out, "classname", parts.classname);
+    append_attribute(out, "name", parts.name);
+    out.append(" time=\"");
+    append_seconds(out, time);
+    out.append("\"");
+}
+
+// A child element of a testcase on a line of its own, and the end of the testcase:
+// <tag message="..">text</tag>, or an empty-element tag when there is no text. The text keeps
+// its bytes exactly, so it is not indented.
+template <class Sink>
+void append_child_and_end(Sink& out, std::string_view tag, const std::string_view* message,
+                          std::string_view text) {
+    out.append(">\n");
+    out.append(child_indent);
+    out.append("<");
+    out.append(tag);
+    if (message != nullptr) {
+        append_attribute(out, "message", *message);
+    }
+    if (text.empty()) {
+        out.append("/>\n");
+    } else {
+        out.append(">");
+        append_xml(out, text, XmlPlace::Text);
+        out.append("</");
+        out.append(tag);
+        out.append(">\n");
+    }
+    out.append(testcase_indent);
+    out.append("</testcase>\n");
+}
+
+}  // namespace junit_detail
+
+template <class Sink>
+void append_junit_head(Sink& out, std::string_view suite_name, const JunitCounts& counts,
+                       std::chrono::nanoseconds time) {
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites");
+    junit_detail::append_counts(out, counts, time);
+    out.append(">\n  <testsuite");
+    junit_detail::append_attribute(out, "name", suite_name);
+    junit_detail::append_counts(out, counts, time);
+    out.append(">\n");
+}
+
+template <class Sink>
+void append_junit_error_testcase(Sink& out, std::string_view test_name, std::string_view message,
+                                 std::string_view output, std::chrono::nanoseconds time) {
+    junit_detail::append_testcase_start(out, test_name, time);
+    junit_detail::append_child_and_end(out, "error", &message, output);
+}
 
 }  // namespace flatland::harness::detail

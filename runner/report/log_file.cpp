@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "runner/descriptor_write.hpp"
 #include "runner/io_error.hpp"
 #include "runner/report/bench_figures_text.hpp"
 #include "runner/report/report_text.hpp"
@@ -66,15 +67,8 @@ void LogFile::write_listed(const TestDescriptor& test) {
 }
 
 void LogFile::write(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor_, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError::from_errno(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = write_all(descriptor_, text); error != 0) {
+        throw IoError::from_errno(error);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runner/descriptor_write.hpp"
 #include "runner/io_error.hpp"
 
 namespace flatland::harness::detail {
@@ -20,21 +21,6 @@ int create_temporary(const std::string& temporary) {
     return descriptor;
 }
 
-// Returns 0, or the errno of the first failed write.
-int write_all(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string temporary_path_for(const std::string& path) {
@@ -47,7 +33,7 @@ void check_replaceable(const std::string& path) {
     ::unlink(temporary.c_str());
 }
 
-void replace_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+void replace_file(const std::string& path, std::span<const std::string_view> pieces) {
     const std::string temporary = temporary_path_for(path);
     const int descriptor = create_temporary(temporary);
     int error = 0;
@@ -68,6 +54,10 @@ void replace_file(const std::string& path, std::initializer_list<std::string_vie
         ::unlink(temporary.c_str());
         throw IoError::from_errno(error);
     }
+}
+
+void replace_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+    replace_file(path, std::span<const std::string_view>(pieces.begin(), pieces.size()));
 }
 
 }  // namespace flatland::harness::detail

@@ -5,6 +5,7 @@
 // renamed over it.
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ void check_replaceable(const std::string& path);
 
 // Writes the pieces, one after another, to the temporary file and renames it over `path`. On
 // failure the temporary file is removed and IoError thrown; `path` is then left as it was.
+void replace_file(const std::string& path, std::span<const std::string_view> pieces);
 void replace_file(const std::string& path, std::initializer_list<std::string_view> pieces);
 
 }  // namespace flatland::harness::detail

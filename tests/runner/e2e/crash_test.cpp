@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "executables.hpp"
+#include "junit_reader.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::e2e {
 namespace {
@@ -48,8 +51,10 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
     for (const std::string threads : {"1", "2"}) {
-        const auto result =
-            run(crash_fixture_exe, {"child::", "--test-threads", threads}, crash_environment());
+        const testing::ScratchDirectory scratch;
+        const std::string report = scratch.path() + "/report.xml";
+        const auto result = run(crash_fixture_exe, {"child::", "--test-threads", threads},
+                                crash_environment({{"XML_OUTPUT_FILE", report}}));
         const std::string where = "with " + threads + " test threads";
         const std::string out = mask_locations(result.out);
         // Every test of the run is reported; a joined and a detached thread's failure fail the
@@ -73,6 +78,19 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
             << where << err;
         EXPECT_EQ(result.signal, 0) << where;
         EXPECT_EQ(result.exit_code, 101) << where;
+
+        // The report says the same as standard output.
+        expect_well_formed(report);
+        const std::string message =
+            "assertion failed: `(left == right)`\n  left: `4`,\n right: `5`";
+        const std::vector<Testcase> expected = {
+            {"child", "fails_and_is_joined", "failure", message, charged_note},
+            {"child", "fails_through_a_future", "failure", message, ""},
+            {"child", "fails_while_detached", "failure", message, charged_note},
+            {"child", "passes", "", "", ""},
+        };
+        EXPECT_EQ(testcases(report), expected) << where;
+        EXPECT_EQ(xpath(report, "string(/testsuites/@failures)"), "3") << where;
     }
 }
 
@@ -91,20 +109,19 @@ struct CrashCase {
 
 TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
     const std::vector<CrashCase> cases = {
-        {"crash::overflows_its_stack", {}, SIGSEGV, "overflowed its stack"},
+        {"crash::overflows_its_stack", {}, SIGSEGV, "stack overflow"},
         {"crash::overflows_its_stack",
          {{"FLATLAND_MIN_STACK", "131072"}},
          SIGSEGV,
-         "overflowed its stack"},
+         "stack overflow"},
         {"crash::dereferences_null",
          {},
          SIGSEGV,
-         "received SIGSEGV \\(invalid memory access: address not mapped\\) accessing address 0x0"},
+         "SIGSEGV (invalid memory access: address not mapped)"},
         {"crash::divides_by_zero",
          {},
          SIGFPE,
-         "received SIGFPE \\(arithmetic error: integer division by zero\\) at instruction "
-         "address 0x[0-9a-f]+"},
+         "SIGFPE (arithmetic error: integer division by zero)"},
     };
     for (const CrashCase& c : cases) {
         for (const std::string threads : {"1", "2"}) {
@@ -118,15 +135,28 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
                     args.insert(args.end(), {"--skip", other});
                 }
             }
-            const auto result = run(crash_fixture_exe, args, crash_environment(c.env));
+            const testing::ScratchDirectory scratch;
+            const std::string report = scratch.path() + "/report.xml";
+            Env env = c.env;
+            env["XML_OUTPUT_FILE"] = report;
+            const auto result = run(crash_fixture_exe, args, crash_environment(env));
 
+            // The thread, the test, the cause and where; then what the test had written.
             const std::string thread = threads == "1" ? "main" : c.test;
-            const std::regex report(
-                "thread '" + thread + "' " + c.cause + " while running test '" + c.test +
-                "'\ncrash backtrace \\(object\\+offset, for addr2line -f -e "
-                "<object> <offset>\\):\n   0: 0x[0-9a-f]+ \\([^\n]*\\+0x[0-9a-f]+\\)\n"
-                "(.*\n)*");
-            EXPECT_TRUE(std::regex_match(result.err, report)) << where << "\n" << result.err;
+            const bool overflow = c.cause == "stack overflow";
+            const std::string what =
+                overflow
+                    ? "overflowed its stack"
+                    : "received " + std::regex_replace(c.cause, std::regex(R"([()])"), R"(\$&)") +
+                          (c.signal == SIGSEGV ? " accessing address 0x0"
+                                               : " at instruction address 0x[0-9a-f]+");
+            const std::regex expected_err(
+                "thread '" + thread + "' " + what + " while running test '" + c.test +
+                "'\ncrash backtrace \\(object\\+offset, for addr2line -f -e <object> "
+                "<offset>\\):\n   0: 0x[0-9a-f]+ \\([^\n]*\\+0x[0-9a-f]+\\)\n(.*\n)*"
+                "---- " +
+                c.test + " stdout ----\ngoing down\n");
+            EXPECT_TRUE(std::regex_match(result.err, expected_err)) << where << "\n" << result.err;
             EXPECT_EQ(result.signal, c.signal) << where;
             if (threads == "1") {
                 EXPECT_EQ(result.out,
@@ -135,6 +165,25 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
                               c.test + " ... ")
                     << where;
             }
+
+            // The report was written whole before the process died: the tests that had
+            // finished, and the crashed one as an error with what it had written.
+            EXPECT_EQ(scratch.entries(), std::vector<std::string>{"report.xml"}) << where;
+            expect_well_formed(report);
+            const auto separator = c.test.rfind("::");
+            const Testcase crashed{c.test.substr(0, separator), c.test.substr(separator + 2),
+                                   "error", c.cause, "going down\n"};
+            std::vector<Testcase> found = testcases(report);
+            EXPECT_NE(std::find(found.begin(), found.end(), crashed), found.end()) << where;
+            if (threads == "1") {
+                EXPECT_EQ(found, (std::vector<Testcase>{{"before", "first", "", "", ""},
+                                                        {"before", "second", "", "", ""},
+                                                        crashed}))
+                    << where;
+            }
+            EXPECT_EQ(xpath(report, "string(/testsuites/@tests)"), std::to_string(found.size()));
+            EXPECT_EQ(xpath(report, "string(/testsuites/@errors)"), "1") << where;
+            EXPECT_EQ(xpath(report, "string(/testsuites/@failures)"), "0") << where;
         }
     }
 }

@@ -15,138 +15,17 @@
 #include <vector>
 
 #include "executables.hpp"
+#include "junit_reader.hpp"
 #include "support/read_file.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::e2e {
 namespace {
 
 using flatland::testing::read_file;
+using flatland::testing::ScratchDirectory;
 
 const std::string fffd = "\xEF\xBF\xBD";
-
-// A directory of its own for each case, so that leftover files show; removed at the end.
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = ::testing::TempDir() + "junit_report_e2e_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& path() const { return path_; }
-
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
-
-std::string xmllint_program() {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = directory + "/xmllint";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-const std::string xmllint = xmllint_program();
-
-testing::ProcessResult run_xmllint(std::vector<std::string> args) {
-    testing::ProcessSpec spec;
-    spec.program = xmllint;
-    spec.args = std::move(args);
-    return testing::run_process(spec);
-}
-
-void expect_well_formed(const std::string& path) {
-    ASSERT_FALSE(xmllint.empty()) << "xmllint is missing: scripts/setup.sh installs libxml2-utils";
-    const auto checked = run_xmllint({"--noout", path});
-    EXPECT_EQ(checked.exit_code, 0) << checked.err;
-    EXPECT_EQ(checked.err, "");
-}
-
-// The value of an XPath expression over the document, as xmllint prints it.
-std::string xpath(const std::string& path, const std::string& expression) {
-    const auto result = run_xmllint({"--xpath", expression, path});
-    EXPECT_EQ(result.exit_code, 0) << expression << "\n" << result.err;
-    std::string value = result.out;
-    if (!value.empty() && value.back() == '\n') {
-        value.pop_back();
-    }
-    return value;
-}
-
-// One testcase as the parser gives it back: its first child's element name ("" for a passed
-// test without output), that child's message and text.
-struct Testcase {
-    std::string classname;
-    std::string name;
-    std::string child;
-    std::string message;
-    std::string text;
-
-    bool operator==(const Testcase&) const = default;
-    bool operator<(const Testcase& other) const {
-        return std::tie(classname, name) < std::tie(other.classname, other.name);
-    }
-};
-
-void PrintTo(const Testcase& testcase, std::ostream* out) {
-    *out << ::testing::PrintToString(testcase.classname) << " "
-         << ::testing::PrintToString(testcase.name) << " <" << testcase.child << "> message "
-         << ::testing::PrintToString(testcase.message) << " text "
-         << ::testing::PrintToString(testcase.text);
-}
-
-// No test name, message or output here holds it.
-const std::string separator = " \xE2\x90\x9E ";
-
-std::vector<Testcase> testcases(const std::string& path) {
-    const int count = std::stoi(xpath(path, "count(/testsuites/testsuite/testcase)"));
-    std::vector<Testcase> found;
-    for (int i = 1; i <= count; ++i) {
-        const std::string testcase = "/testsuites/testsuite/testcase[" + std::to_string(i) + "]";
-        const std::string quoted = "\"" + separator + "\"";
-        const std::string joined = xpath(
-            path, "concat(" + testcase + "/@classname, " + quoted + ", " + testcase + "/@name, " +
-                      quoted + ", name(" + testcase + "/*[1]), " + quoted + ", " + testcase +
-                      "/*[1]/@message, " + quoted + ", " + testcase + "/*[1])");
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t end = joined.find(separator, start);
-            parts.push_back(joined.substr(start, end - start));
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + separator.size();
-        }
-        EXPECT_EQ(parts.size(), 5u) << joined;
-        parts.resize(5);
-        found.push_back({parts[0], parts[1], parts[2], parts[3], mask_locations(parts[4])});
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 struct Counts {
     std::string tests;

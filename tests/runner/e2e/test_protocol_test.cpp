@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "executables.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::e2e {
 namespace {
@@ -38,18 +39,6 @@ Env trivial(int count, Env more = {}) {
     more["FLATLAND_FIXTURE_TRIVIAL"] = std::to_string(count);
     return more;
 }
-
-class ScratchDirectory : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/flatland-protocol-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory); }
-
-    fs::path directory;
-};
 
 TEST(TestProtocol, ShardsAreDisjointAndTogetherTheUnshardedSelection) {
     const auto whole = run(fixture_exe, {"--list", "--skip", "t0007"}, trivial(23));
@@ -115,10 +104,9 @@ TEST(TestProtocol, InvalidShardVariablesAreAnErrorBeforeAnythingRuns) {
     }
 }
 
-class ProtocolFiles : public ScratchDirectory {};
-
-TEST_F(ProtocolFiles, ShardStatusFileIsTouchedOnEveryStart) {
-    const fs::path status = directory / "shard-status";
+TEST(ProtocolFiles, ShardStatusFileIsTouchedOnEveryStart) {
+    const testing::ScratchDirectory scratch;
+    const fs::path status = fs::path(scratch.path()) / "shard-status";
     for (const Env& env : {Env{}, Env{{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "1"}}}) {
         fs::remove(status);
         Env with_file = env;
@@ -134,7 +122,9 @@ TEST_F(ProtocolFiles, ShardStatusFileIsTouchedOnEveryStart) {
     EXPECT_GT(fs::last_write_time(status), old_time);
 }
 
-TEST_F(ProtocolFiles, PrematureExitFileExistsFromStartToANormalEnd) {
+TEST(ProtocolFiles, PrematureExitFileExistsFromStartToANormalEnd) {
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = scratch.path();
     const fs::path marker = directory / "premature-exit";
     const Env env{{"TEST_PREMATURE_EXIT_FILE", marker.string()}};
     // A registered test checks that the file exists while the tests run.
