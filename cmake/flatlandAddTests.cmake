@@ -40,6 +40,9 @@ endfunction()
 # Indents a program's output under a heading of the error message.
 function(_flatland_indent out text)
     string(STRIP "${text}" text)
+    if(text STREQUAL "")
+        set(text "(nothing)")
+    endif()
     string(REPLACE "\n" "\n    " text "${text}")
     set(${out} "    ${text}" PARENT_SCOPE)
 endfunction()
@@ -47,15 +50,27 @@ endfunction()
 # Runs `executable` with the listing options in ARGN and sets `out` to its standard output. A
 # listing that does not end with status 0 within `timeout` seconds (a crash, an error status, a
 # hang) stops the discovery with all the program wrote: no tests are better guessed than wrong.
-function(_flatland_run_listing out target cmake_command executable timeout)
-    # The test protocol's shard and filter variables would narrow the listing to a part.
+function(_flatland_run_listing out target executable timeout)
+    # The test protocol's shard and filter variables would narrow the listing to a part of the
+    # tests. They are unset while it runs and then put back, for the tests ctest runs next.
+    set(protocol_variables TEST_TOTAL_SHARDS TEST_SHARD_INDEX TESTBRIDGE_TEST_ONLY)
+    foreach(variable IN LISTS protocol_variables)
+        if(DEFINED ENV{${variable}})
+            set(saved_${variable} "$ENV{${variable}}")
+            unset(ENV{${variable}})
+        endif()
+    endforeach()
     execute_process(
-        COMMAND "${cmake_command}" -E env --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX
-                --unset=TESTBRIDGE_TEST_ONLY "${executable}" ${ARGN}
+        COMMAND "${executable}" ${ARGN}
         TIMEOUT "${timeout}"
         RESULT_VARIABLE status
         OUTPUT_VARIABLE output
         ERROR_VARIABLE errors)
+    foreach(variable IN LISTS protocol_variables)
+        if(DEFINED saved_${variable})
+            set(ENV{${variable}} "${saved_${variable}}")
+        endif()
+    endforeach()
     if(NOT status STREQUAL "0")
         if(status MATCHES "^[0-9]+$")
             set(status "exit status ${status}")
@@ -65,9 +80,11 @@ function(_flatland_run_listing out target cmake_command executable timeout)
         _flatland_indent(output "${output}")
         _flatland_indent(errors "${errors}")
         string(JOIN " " command "${executable}" ${ARGN})
+        # Indented lines reach the message as they are; the first one may be rewrapped.
         message(FATAL_ERROR
-            "flatland_discover_tests: listing the tests of ${target} failed: ${status}\n"
+            "flatland_discover_tests could not list the tests of ${target}.\n"
             "  command: ${command}\n"
+            "  result: ${status}\n"
             "  standard output:\n${output}\n"
             "  standard error:\n${errors}\n")
     endif()
@@ -122,11 +139,11 @@ function(_flatland_write_discovered_tests parameters)
     file(REMOVE "${_flatland_tests_file}")
     file(READ "${_flatland_executable_file}" executable)
 
-    _flatland_run_listing(listing "${_flatland_target}" "${_flatland_cmake_command}"
-                          "${executable}" "${_flatland_discovery_timeout}" --list)
+    _flatland_run_listing(listing "${_flatland_target}" "${executable}"
+                          "${_flatland_discovery_timeout}" --list)
     _flatland_parse_listing(names "${_flatland_target}" "${listing}")
-    _flatland_run_listing(listing "${_flatland_target}" "${_flatland_cmake_command}"
-                          "${executable}" "${_flatland_discovery_timeout}" --list --ignored)
+    _flatland_run_listing(listing "${_flatland_target}" "${executable}"
+                          "${_flatland_discovery_timeout}" --list --ignored)
     _flatland_parse_listing(ignored_names "${_flatland_target}" "${listing}")
 
     _flatland_bracket_argument(command "${executable}")
@@ -143,6 +160,13 @@ function(_flatland_write_discovered_tests parameters)
             string(APPEND properties " DISABLED TRUE")
         endif()
         if(NOT properties STREQUAL "")
+            # set_tests_properties takes a first argument PROPERTIES, however quoted, for its
+            # keyword, and would set nothing.
+            if("${_flatland_test_prefix}${name}${_flatland_test_suffix}" STREQUAL "PROPERTIES")
+                message(FATAL_ERROR
+                    "flatland_discover_tests: ctest cannot give properties to a test named "
+                    "PROPERTIES; a TEST_PREFIX or TEST_SUFFIX would tell it apart")
+            endif()
             string(APPEND code "set_tests_properties(${test_name} PROPERTIES${properties})\n")
         endif()
     endforeach()

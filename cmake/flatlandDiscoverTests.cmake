@@ -136,7 +136,6 @@ function(flatland_discover_tests target)
     _flatland_append_setting(parameters test_arguments "${argument_code}")
     _flatland_append_setting(parameters test_properties "${property_code}")
     _flatland_append_setting(parameters discovery_timeout "${DISCOVERY_TIMEOUT}")
-    _flatland_append_setting(parameters cmake_command "${CMAKE_COMMAND}")
     # Rewritten only when its text changes, so that its time tells ctest when to list again.
     file(GENERATE OUTPUT "${parameters_file}" CONTENT "${parameters}")
 
