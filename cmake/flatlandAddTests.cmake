@@ -180,6 +180,10 @@ endfunction()
 # POST_BUILD mode after the parameters changed without a new link. A program that is not built
 # yet becomes one failing test that says so, instead of no tests at all.
 function(_flatland_register_discovered_tests parameters)
+    if(NOT EXISTS "${parameters}")
+        message(FATAL_ERROR "flatland_discover_tests: no discovery parameters at ${parameters}; "
+                            "a multi-configuration build tree needs ctest -C <configuration>")
+    endif()
     include("${parameters}")
     file(READ "${_flatland_executable_file}" executable)
     if(NOT EXISTS "${executable}")
