@@ -2,9 +2,9 @@
 #
 # A bracket argument, [==[...]==], is the one CMake form that reads back byte for byte: no
 # variable references, no escape sequences, no splitting on ';', and brackets inside it do not
-# nest. Quoted arguments would expand ${...} and \; and unquoted ones split on ';' and on
-# whitespace, so every value that reaches generated code (test names, executable paths, extra
-# arguments, property values) goes through here.
+# nest. Quoted arguments would expand ${...} and escape sequences, and unquoted ones split on ';'
+# and whitespace, so every value that reaches generated code (test names, executable paths,
+# extra arguments, property values) goes through here.
 include_guard(GLOBAL)
 # Functions keep the policies of their definition; a caller's older settings, or none at all
 # while ctest reads its test files, must not change how they run.

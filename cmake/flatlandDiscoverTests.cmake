@@ -18,9 +18,13 @@
 #                      listing failure fails the build where it was caused and ctest starts
 #                      without running the program. PRE_TEST: list when ctest starts, and again
 #                      only after the program changed; for programs that cannot run at build
-#                      time. Either way ctest lists again if the discovery's arguments changed
-#                      since the last listing.
+#                      time. In both modes ctest lists itself when no current listing is there:
+#                      the discovery's arguments changed since, or the last one failed.
 #   DISCOVERY_TIMEOUT  seconds the listing may take (default 5); past that it fails
+#
+# Test names reach ctest exactly, whatever characters they hold but a line feed. The other
+# values are taken as given too, except that generator expressions in them are evaluated, as in
+# add_test's COMMAND.
 #
 # A listing that crashes, ends with a status other than 0 or times out fails the build
 # (POST_BUILD) or the ctest run (PRE_TEST), with the program's output in the message.
