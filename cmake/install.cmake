@@ -25,10 +25,15 @@ configure_package_config_file(cmake/flatlandConfig.cmake.in
 # Before 1.0 a minor version may change the interface.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/flatlandConfigVersion.cmake
     COMPATIBILITY SameMinorVersion)
+# The test discovery module and the scripts it runs sit side by side: the module finds them
+# beside itself, in the source tree as in a prefix.
 install(FILES
     ${CMAKE_CURRENT_BINARY_DIR}/flatlandConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/flatlandConfigVersion.cmake
     cmake/flatlandLibdw.cmake
+    cmake/flatlandDiscoverTests.cmake
+    cmake/flatlandAddTests.cmake
+    cmake/flatlandBracketArgument.cmake
     DESTINATION ${FLATLAND_CMAKE_DIR})
 
 # pkg-config: flatland (library and harness), flatland-harness (checks and harness, no glm),
