@@ -8,22 +8,8 @@
 #   consumer_test.sh <flatland source dir> <flatland build dir> <scratch dir> <c++ compiler>
 set -euo pipefail
 
-source_dir="$1"
-build_dir="$2"
-scratch="$3"
-compiler="$4"
+source "$(dirname "${BASH_SOURCE[0]}")/package_test_support.sh"
 consumer="${source_dir}/examples/consumer"
-
-rm -rf "${scratch}"
-mkdir -p "${scratch}"
-prefix="${scratch}/prefix"
-cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null
-
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
 
 expected_out="${scratch}/expected.out"
 cat >"${expected_out}" <<'OUT'

@@ -10,24 +10,10 @@
 #   discovery_test.sh <flatland source dir> <flatland build dir> <scratch dir> <c++ compiler>
 set -euo pipefail
 
-source_dir="$1"
-build_dir="$2"
-scratch="$3"
-compiler="$4"
-
-rm -rf "${scratch}"
-mkdir -p "${scratch}"
-prefix="${scratch}/prefix"
-cmake --install "${build_dir}" --prefix "${prefix}" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/package_test_support.sh"
 
 # Scratch projects use Ninja unless a check asks for another generator.
 export CMAKE_GENERATOR=Ninja
-
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
 
 configure_and_build() {
     local label="$1" source="$2"
