@@ -12,6 +12,8 @@ packages=(
     libabsl-dev time         # the benchmarks' baseline hash map; wall time and peak memory
     clang libclang-rt-14-dev # fuzz targets (libFuzzer)
     ncurses-bin              # tic and tput, for the terminal colour tests
+    bazel-bootstrap          # the Bazel build and its example workspace, offline
+    libxml2-utils            # xmllint, to read the test.xml reports of Bazel's test runs
 )
 
 missing=()
