@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "runner/driver/console_report.hpp"
 #include "runner/driver/process_exit.hpp"
 #include "runner/driver/protocol_files.hpp"
+#include "runner/execution/crash_handler.hpp"
+#include "runner/execution/stray_failures.hpp"
 #include "runner/execution/test_thread.hpp"
 #include "runner/io_error.hpp"
 
@@ -82,13 +85,28 @@ int list_or_run(std::span<const std::string_view> words,
 
 int run_test_table(std::span<const std::string_view> words,
                    std::span<const TestDescriptor* const> table) {
+    const std::uint64_t stray_failures_before = detail::stray_failure_count();
     int status = failure_status;
-    try {
-        status = list_or_run(words, table);
-    } catch (const core::CheckFailure&) {
-        // A failed check outside any test (an invalid environment value): its report is
-        // already on standard error.
-        core::detail::failure_handled();
+    {
+        // The calling thread runs tests in serial runs; every failed check on it is caught.
+        core::detail::set_failures_caught_on_this_thread(true);
+        const detail::StrayFailureHandling stray_failure_handling;
+        const detail::CrashHandling crash_handling;
+        const detail::CrashStack crash_stack;
+        try {
+            status = list_or_run(words, table);
+        } catch (const core::CheckFailure&) {
+            // A failed check outside any test (an invalid environment value): its report is
+            // already on standard error.
+            core::detail::failure_handled();
+        }
+        core::detail::set_failures_caught_on_this_thread(false);
+    }
+    if (const std::uint64_t strays = detail::stray_failure_count() - stray_failures_before;
+        strays > 0) {
+        std::cerr << "error: " << strays << (strays == 1 ? " check" : " checks")
+                  << " failed outside the harness's own threads\n";
+        status = failure_status;
     }
     if (detail::test_thread_abandoned()) {
         // A test left running by a failed report may still use what static destructors and

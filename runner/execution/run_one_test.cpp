@@ -3,8 +3,10 @@
 
 #include <flatland/bencher.hpp>
 
+#include "runner/execution/crash_handler.hpp"
 #include "runner/execution/output_capture.hpp"
 #include "runner/execution/run_loop.hpp"
+#include "runner/execution/stray_failures.hpp"
 #include "runner/execution/test_call.hpp"
 #include "runner/execution/test_thread.hpp"
 
@@ -26,6 +28,8 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
     std::chrono::nanoseconds elapsed{};
     TestEnding ending;
     {
+        const RunningTest running(current_os_thread_name());
+        const CrashContext crash_context(test.name);
         std::optional<OutputCapture> redirect;
         if (!options.nocapture) {
             redirect.emplace(capture);
@@ -33,6 +37,14 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
         const Clock::time_point started = Clock::now();
         ending = call_test_function(test.function, bencher);
         elapsed = Clock::now() - started;
+        // A check that failed on a thread this test started, which nothing caught, is the
+        // test's failure, unless the test failed by itself already.
+        if (std::optional<std::string> stray = running.stray_failure();
+            stray && ending.returned_normally) {
+            capture.append("note: a thread that this test started failed a check: " + *stray +
+                           "\n");
+            ending = TestEnding{false, std::move(*stray), {}};
+        }
     }
     if (options.time_options) {
         duration = elapsed;

@@ -16,6 +16,8 @@
 
 #include "core/environment_variables.hpp"
 #include "core/failure_state.hpp"
+#include "runner/execution/crash_handler.hpp"
+#include "runner/execution/stray_failures.hpp"
 #include "runner/io_error.hpp"
 #include "runner/utf8.hpp"
 
@@ -24,6 +26,8 @@ namespace {
 
 std::atomic<bool> abandoned{false};
 
+constexpr std::size_t guard_size = 64 * 1024;
+
 struct ThreadStart {
     std::string name;
     std::function<void()> body;
@@ -31,8 +35,12 @@ struct ThreadStart {
 
 extern "C" void* test_thread_main(void* raw_start) {
     const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw_start));
-    ::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
+    std::string os_name = os_thread_name(start->name);
+    ::pthread_setname_np(::pthread_self(), os_name.c_str());
+    remember_os_thread_name(std::move(os_name));
     core::detail::set_current_thread_name(std::move(start->name));
+    core::detail::set_failures_caught_on_this_thread(true);
+    const CrashStack crash_stack;
     start->body();
     return nullptr;
 }
@@ -107,6 +115,9 @@ TestThread::TestThread(std::string name, std::function<void()> body) {
         error != 0) {
         fail_spawn(error);
     }
+    // A frame larger than the guard could step over it into other memory instead of faulting
+    // as an overflow; the guard costs address space only.
+    ::pthread_attr_setguardsize(&attributes, guard_size);
     auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body)});
     if (const int error = ::pthread_create(&thread_, &attributes, test_thread_main, start.get());
         error != 0) {

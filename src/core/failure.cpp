@@ -1,6 +1,8 @@
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -17,6 +19,11 @@ namespace {
 
 thread_local int failure_count = 0;
 thread_local std::optional<std::string> thread_name;
+thread_local bool failures_caught = false;
+// Set while a failure thrown by throw_leavably is on its way; the frame it points into is
+// alive until the failure is caught somewhere (phase two of the unwinding destroys the scope
+// that clears it) or the thread is left through it.
+thread_local std::jmp_buf* leave_point = nullptr;
 
 // The one-time note and the backtrace mode are the only process-wide failure state.
 std::atomic<bool> note_pending{true};
@@ -51,7 +58,40 @@ void write_pending_report(void* context) {
     pending.text = failure_report(pending.message, pending.where, pending.mode);
 }
 
+struct LeavePointScope {
+    LeavePointScope(const LeavePointScope&) = delete;
+    LeavePointScope& operator=(const LeavePointScope&) = delete;
+    explicit LeavePointScope(std::jmp_buf& point) noexcept { leave_point = &point; }
+    ~LeavePointScope() { leave_point = nullptr; }
+};
+
+// Throws the failure from a frame that a terminate handler can come back to when nothing
+// catches it: the unwinder then leaves every frame in place and calls std::terminate, whose
+// handler jumps back here, and the thread is ended by pthread_exit's unwinding, which runs the
+// destructors that a catch would have run. A failure that something catches (std::async's task,
+// a catch (...)) unwinds through this frame as usual.
+[[noreturn, gnu::noinline]] void throw_leavably(std::string_view message, Location where) {
+    std::jmp_buf point;
+    if (setjmp(point) != 0) {
+        ::pthread_exit(nullptr);
+    }
+    const LeavePointScope scope(point);
+    throw CheckFailure(std::string(message), where);
+}
+
 }  // namespace
+
+void set_failures_caught_on_this_thread(bool caught) noexcept {
+    failures_caught = caught;
+}
+
+bool can_leave_thread_after_uncaught_failure() noexcept {
+    return leave_point != nullptr;
+}
+
+void leave_thread_after_uncaught_failure() noexcept {
+    std::longjmp(*leave_point, 1);
+}
 
 BacktraceMode backtrace_mode() {
     const int known = decided_mode.load(std::memory_order_relaxed);
@@ -151,6 +191,9 @@ namespace flatland::core {
     std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cerr.flush();
     std::cerr.clear();
+    if (!detail::failures_caught) {
+        detail::throw_leavably(message, where);
+    }
     throw CheckFailure(std::string(message), where);
 }
 

@@ -21,6 +21,22 @@ int failures_in_progress() noexcept;
 void set_current_thread_name(std::string name);
 std::string_view current_thread_name() noexcept;
 
+// Whether every failed check on this thread is caught by code of the harness, as on the
+// threads that run tests. On other threads (those a test starts itself, say) nothing may catch
+// a failure; fail() then throws it so that a terminate handler can end the thread instead of
+// the process (see leave_thread_after_uncaught_failure).
+void set_failures_caught_on_this_thread(bool caught) noexcept;
+
+// For a terminate handler: whether the exception that nothing caught is a failed check of
+// this thread whose frames are all still there, so that the thread can be left cleanly.
+bool can_leave_thread_after_uncaught_failure() noexcept;
+
+// Ends the calling thread by unwinding it from the failed check outward, so that the
+// destructors of all its frames run, as they would had something caught the failure. Only
+// when can_leave_thread_after_uncaught_failure() holds, and after the handler has released
+// the uncaught exception.
+[[noreturn]] void leave_thread_after_uncaught_failure() noexcept;
+
 enum class BacktraceMode { None, Short, Full };
 
 // The process-wide backtrace mode: read from FLATLAND_BACKTRACE at the first call and kept.

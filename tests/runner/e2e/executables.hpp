@@ -17,6 +17,9 @@ using Env = std::map<std::string, std::optional<std::string>>;
 
 inline const std::string tests_exe = FLATLAND_TESTS_EXE;
 inline const std::string fixture_exe = FLATLAND_FIXTURE_EXE;
+inline const std::string registered_fixture_exe = FLATLAND_REGISTERED_FIXTURE_EXE;
+inline const std::string duplicate_fixture_exe = FLATLAND_DUPLICATE_FIXTURE_EXE;
+inline const std::string crash_fixture_exe = FLATLAND_CRASH_FIXTURE_EXE;
 
 // Every variable that changes what the executables write, unset unless a case sets it.
 inline Env quiet_environment() {
@@ -25,7 +28,9 @@ inline Env quiet_environment() {
          {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON", "FLATLAND_BACKTRACE",
           "FLATLAND_TEST_NOCAPTURE", "FLATLAND_TEST_THREADS", "FLATLAND_TEST_TIME_UNIT",
           "FLATLAND_TEST_TIME_INTEGRATION", "FLATLAND_TEST_TIME_DOCTEST", "FLATLAND_MIN_STACK",
-          "FLATLAND_FIXTURE_TRIVIAL"}) {
+          "FLATLAND_FIXTURE_TRIVIAL", "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "TEST_PREMATURE_EXIT_FILE", "TESTBRIDGE_TEST_ONLY",
+          "XML_OUTPUT_FILE"}) {
         env[name] = std::nullopt;
     }
     return env;

@@ -1,0 +1,115 @@
+#include "runner/execution/stray_failures.hpp"
+
+#include <cxxabi.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <flatland/failure.hpp>
+
+#include "core/failure_state.hpp"
+
+namespace flatland::harness::detail {
+namespace {
+
+std::atomic<std::uint64_t> stray_failures{0};
+// The handler that StrayFailureHandling replaced, called for every other termination.
+std::atomic<std::terminate_handler> previous_handler{nullptr};
+
+std::mutex registry_mutex;
+std::vector<RunningTest*> running_tests;  // under registry_mutex
+
+thread_local std::optional<std::string> os_thread_name;
+
+[[noreturn]] void terminate_as_before() {
+    if (const std::terminate_handler previous = previous_handler.load()) {
+        previous();
+    }
+    std::abort();
+}
+
+void on_terminate() {
+    if (core::detail::can_leave_thread_after_uncaught_failure() && std::current_exception()) {
+        std::optional<std::string> message;
+        try {
+            throw;
+        } catch (const core::CheckFailure& failure) {
+            message = failure.message();
+        } catch (...) {
+        }
+        if (message) {
+            stray_failures.fetch_add(1);
+            charge_stray_failure(current_os_thread_name(), *message);
+            // The C++ runtime marked the exception as caught before calling std::terminate;
+            // releasing it here destroys it, since the thread will never return to a catch.
+            abi::__cxa_end_catch();
+            core::detail::leave_thread_after_uncaught_failure();
+        }
+    }
+    terminate_as_before();
+}
+
+}  // namespace
+
+void charge_stray_failure(std::string_view failing_thread, const std::string& message) {
+    const std::lock_guard lock(registry_mutex);
+    RunningTest* owner = nullptr;
+    for (RunningTest* test : running_tests) {
+        if (test->os_thread_name_ == failing_thread) {
+            if (owner != nullptr) {
+                return;  // two tests on threads of that name: the owner cannot be told
+            }
+            owner = test;
+        }
+    }
+    if (owner != nullptr && !owner->stray_failure_) {
+        owner->stray_failure_ = message;
+    }
+}
+
+StrayFailureHandling::StrayFailureHandling() : previous_(std::set_terminate(&on_terminate)) {
+    previous_handler.store(previous_);
+}
+
+StrayFailureHandling::~StrayFailureHandling() {
+    std::set_terminate(previous_);
+}
+
+std::uint64_t stray_failure_count() noexcept {
+    return stray_failures.load();
+}
+
+RunningTest::RunningTest(std::string os_thread_name) : os_thread_name_(std::move(os_thread_name)) {
+    const std::lock_guard lock(registry_mutex);
+    running_tests.push_back(this);
+}
+
+RunningTest::~RunningTest() {
+    const std::lock_guard lock(registry_mutex);
+    std::erase(running_tests, this);
+}
+
+std::optional<std::string> RunningTest::stray_failure() const {
+    const std::lock_guard lock(registry_mutex);
+    return stray_failure_;
+}
+
+const std::string& current_os_thread_name() {
+    if (!os_thread_name) {
+        char name[16] = {};
+        if (::pthread_getname_np(::pthread_self(), name, sizeof name) != 0) {
+            name[0] = '\0';
+        }
+        os_thread_name = name;
+    }
+    return *os_thread_name;
+}
+
+void remember_os_thread_name(std::string name) {
+    os_thread_name = std::move(name);
+}
+
+}  // namespace flatland::harness::detail
