@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: the release build, the
 # address+undefined sanitizer build, the thread sanitizer build, the Bazel example workspace
-# with its sharded reports, and a short run of every fuzz target. Warnings are errors when CI
-# is set.
+# with its sharded reports, and a one-minute run of every fuzz target. Warnings are errors when
+# CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,5 +27,5 @@ examples/bazel/check_bazel_example.sh
 
 if [ -x fuzz/run_fuzzers.sh ]; then
     echo "== fuzz targets"
-    fuzz/run_fuzzers.sh 10
+    fuzz/run_fuzzers.sh 60
 fi

@@ -31,23 +31,27 @@ thread_local std::optional<std::string> os_thread_name;
     std::abort();
 }
 
+// Counts and charges the exception being handled when it is a failed check. Returns whether it
+// was; nothing it creates outlives it, since the caller leaves its frame by a jump.
+bool record_check_failure() {
+    try {
+        throw;
+    } catch (const core::CheckFailure& failure) {
+        stray_failures.fetch_add(1);
+        charge_stray_failure(current_os_thread_name(), failure.message());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void on_terminate() {
-    if (core::detail::can_leave_thread_after_uncaught_failure() && std::current_exception()) {
-        std::optional<std::string> message;
-        try {
-            throw;
-        } catch (const core::CheckFailure& failure) {
-            message = failure.message();
-        } catch (...) {
-        }
-        if (message) {
-            stray_failures.fetch_add(1);
-            charge_stray_failure(current_os_thread_name(), *message);
-            // The C++ runtime marked the exception as caught before calling std::terminate;
-            // releasing it here destroys it, since the thread will never return to a catch.
-            abi::__cxa_end_catch();
-            core::detail::leave_thread_after_uncaught_failure();
-        }
+    if (core::detail::can_leave_thread_after_uncaught_failure() && std::current_exception() &&
+        record_check_failure()) {
+        // The C++ runtime marked the exception as caught before calling std::terminate;
+        // releasing it here destroys it, since the thread will never return to a catch.
+        abi::__cxa_end_catch();
+        core::detail::leave_thread_after_uncaught_failure();
     }
     terminate_as_before();
 }
