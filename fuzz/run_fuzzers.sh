@@ -16,6 +16,7 @@ seed=1
 fuzzers=(
     "command_line_fuzzer command_line"
     "terminfo_fuzzer terminfo"
+    "report_escaping_fuzzer report_escaping"
 )
 
 cmake -S "${root}" -B "${build}" -G Ninja \

@@ -51,6 +51,12 @@ Utf8Sequence first_utf8_sequence(std::string_view text) noexcept {
     if (shape.length == 0) {
         return {1, false};
     }
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    if (shape.length == 1) {
+        return {1, true, lead};
+    }
+    // The lead byte's payload bits: 5, 4 or 3 of them for sequences of 2, 3 or 4 bytes.
+    char32_t code_point = lead & (0x7Fu >> shape.length);
     std::size_t valid = 1;
     while (valid < shape.length && valid < text.size()) {
         const auto next = static_cast<std::uint8_t>(text[valid]);
@@ -59,9 +65,13 @@ Utf8Sequence first_utf8_sequence(std::string_view text) noexcept {
         if (next < low || next > high) {
             break;
         }
+        code_point = (code_point << 6) | (next & 0x3Fu);
         ++valid;
     }
-    return {valid, valid == shape.length};
+    if (valid != shape.length) {
+        return {valid, false};
+    }
+    return {valid, true, code_point};
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {

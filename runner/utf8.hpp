@@ -15,6 +15,7 @@ namespace flatland::harness::detail {
 struct Utf8Sequence {
     std::size_t length = 0;
     bool well_formed = false;
+    char32_t code_point = 0;  // the character's value; 0 for an ill-formed sequence
 };
 
 Utf8Sequence first_utf8_sequence(std::string_view text) noexcept;

@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "runner/cli/environment.hpp"
 #include "runner/console/console_channel.hpp"
 #include "runner/execution/run_loop.hpp"
 #include "runner/report/json_report.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/log_file.hpp"
 #include "runner/report/name_column.hpp"
 #include "runner/report/pretty_report.hpp"
@@ -39,7 +43,8 @@ std::unique_ptr<ReportWriter> make_report_writer(const RunOptions& options, Cons
 
 }  // namespace
 
-bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
+bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests,
+                        std::string_view suite_name) {
     const Selection selection = select_tests(options, tests);
 
     const std::unique_ptr<ConsoleChannel> channel = create_console_channel();
@@ -57,8 +62,13 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     if (options.logfile) {
         log_file.emplace(*options.logfile);
     }
+    // An empty value counts as unset, so that `XML_OUTPUT_FILE=` turns the report off.
+    std::optional<JunitReport> junit;
+    if (auto path = read_text_variable(xml_output_file_variable); path && !path->empty()) {
+        junit.emplace(std::move(*path), std::string(suite_name), options.show_output);
+    }
 
-    ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr);
+    ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr, junit ? &*junit : nullptr);
     run_selected_tests(options, selection, sink, workers);
     return sink.finish();
 }

@@ -2,6 +2,7 @@
 
 // The two things the runner entry does with selected tests: run and report them, or list them.
 
+#include <string_view>
 #include <vector>
 
 #include <flatland/test_descriptor.hpp>
@@ -10,9 +11,12 @@
 
 namespace flatland::harness::detail {
 
-// Selects, runs and reports the tests in the chosen format. Returns whether the run succeeded
-// (no test failed). Throws IoError when the report or the log file cannot be written.
-bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests);
+// Selects, runs and reports the tests in the chosen format, and in a JUnit XML report when
+// XML_OUTPUT_FILE names a file; `suite_name` names the report's test suite. Returns whether the
+// run succeeded (no test failed). Throws IoError when the report, the log file or the JUnit
+// report cannot be written.
+bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests,
+                        std::string_view suite_name);
 
 // Writes the listing of the selected tests (and the log file when asked). Throws IoError.
 void list_console_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);

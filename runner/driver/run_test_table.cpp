@@ -41,6 +41,15 @@ std::optional<std::string_view> duplicate_name(const std::vector<TestDescriptor>
     return *duplicate;
 }
 
+// The invocation name without its directory: "flatland-tests" for "./build/app/flatland-tests".
+std::string_view program_name(std::span<const std::string_view> words) {
+    if (words.empty()) {
+        return {};
+    }
+    const std::string_view invocation = words.front();
+    return invocation.substr(invocation.rfind('/') + 1);
+}
+
 int list_or_run(std::span<const std::string_view> words,
                 std::span<const TestDescriptor* const> table) {
     std::vector<TestDescriptor> tests;
@@ -70,7 +79,7 @@ int list_or_run(std::span<const std::string_view> words,
         int status = success_status;
         if (options.list) {
             detail::list_console_tests(options, tests);
-        } else if (!detail::run_console_report(options, tests)) {
+        } else if (!detail::run_console_report(options, tests, program_name(words))) {
             status = failure_status;
         }
         premature_exit.remove_at_normal_end();

@@ -19,8 +19,17 @@ std::atomic<std::uint64_t> stray_failures{0};
 // The handler that StrayFailureHandling replaced, called for every other termination.
 std::atomic<std::terminate_handler> previous_handler{nullptr};
 
-std::mutex registry_mutex;
-std::vector<RunningTest*> running_tests;  // under registry_mutex
+// Never destroyed: a test thread left running by a failed report may still register while
+// static objects are torn down.
+struct Registry {
+    std::mutex mutex;
+    std::vector<RunningTest*> running_tests;  // under mutex
+};
+
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
 
 thread_local std::optional<std::string> os_thread_name;
 
@@ -59,9 +68,10 @@ void on_terminate() {
 }  // namespace
 
 void charge_stray_failure(std::string_view failing_thread, const std::string& message) {
-    const std::lock_guard lock(registry_mutex);
+    Registry& tests = registry();
+    const std::lock_guard lock(tests.mutex);
     RunningTest* owner = nullptr;
-    for (RunningTest* test : running_tests) {
+    for (RunningTest* test : tests.running_tests) {
         if (test->os_thread_name_ == failing_thread) {
             if (owner != nullptr) {
                 return;  // two tests on threads of that name: the owner cannot be told
@@ -87,17 +97,19 @@ std::uint64_t stray_failure_count() noexcept {
 }
 
 RunningTest::RunningTest(std::string os_thread_name) : os_thread_name_(std::move(os_thread_name)) {
-    const std::lock_guard lock(registry_mutex);
-    running_tests.push_back(this);
+    Registry& tests = registry();
+    const std::lock_guard lock(tests.mutex);
+    tests.running_tests.push_back(this);
 }
 
 RunningTest::~RunningTest() {
-    const std::lock_guard lock(registry_mutex);
-    std::erase(running_tests, this);
+    Registry& tests = registry();
+    const std::lock_guard lock(tests.mutex);
+    std::erase(tests.running_tests, this);
 }
 
 std::optional<std::string> RunningTest::stray_failure() const {
-    const std::lock_guard lock(registry_mutex);
+    const std::lock_guard lock(registry().mutex);
     return stray_failure_;
 }
 

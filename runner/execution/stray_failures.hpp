@@ -50,7 +50,7 @@ class RunningTest {
                                      const std::string& message);
 
     const std::string os_thread_name_;
-    std::optional<std::string> stray_failure_;  // under the registry's lock
+    std::optional<std::string> stray_failure_;  // under the registry's mutex
 };
 
 // Charges a stray failure of a thread with that operating-system name to the one running test

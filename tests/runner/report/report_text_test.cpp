@@ -114,6 +114,37 @@ TEST(LossyUtf8, ReplacesEachInvalidSequenceOnce) {
     }
 }
 
+TEST(FirstUtf8Sequence, GivesTheValueOfAWellFormedCharacter) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+        bool well_formed;
+        char32_t code_point;
+    };
+    const std::vector<Case> cases = {
+        {"a", 1, true, U'a'},
+        {std::string(1, '\0'), 1, true, 0},
+        {"\x7F", 1, true, 0x7F},
+        {"\xC2\x80", 2, true, 0x80},
+        {"\xC3\xA9x", 2, true, 0xE9},
+        {"\xE0\xA0\x80", 3, true, 0x800},
+        {"\xE2\x82\xAC", 3, true, 0x20AC},
+        {"\xEF\xBF\xBE", 3, true, 0xFFFE},
+        {"\xEF\xBF\xBF", 3, true, 0xFFFF},
+        {"\xF0\x90\x80\x80", 4, true, 0x10000},
+        {"\xF4\x8F\xBF\xBF", 4, true, 0x10FFFF},
+        {"\xE2\x82", 2, false, 0},
+        {"\xFF", 1, false, 0},
+        {"\xED\xA0\x80", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        const Utf8Sequence sequence = first_utf8_sequence(c.bytes);
+        EXPECT_EQ(sequence.length, c.length) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(sequence.well_formed, c.well_formed) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(sequence.code_point, c.code_point) << ::testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(JsonEscape, EscapesQuotesBackslashesAndControlCharacters) {
     struct Case {
         std::string text;

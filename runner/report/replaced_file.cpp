@@ -1,0 +1,73 @@
+#include "runner/report/replaced_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runner/io_error.hpp"
+
+namespace flatland::harness::detail {
+namespace {
+
+int create_temporary(const std::string& temporary) {
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (descriptor < 0) {
+        throw IoError::from_errno(errno);
+    }
+    return descriptor;
+}
+
+// Returns 0, or the errno of the first failed write.
+int write_all(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string temporary_path_for(const std::string& path) {
+    return path + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+void check_replaceable(const std::string& path) {
+    const std::string temporary = temporary_path_for(path);
+    ::close(create_temporary(temporary));
+    ::unlink(temporary.c_str());
+}
+
+void replace_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
+    const std::string temporary = temporary_path_for(path);
+    const int descriptor = create_temporary(temporary);
+    int error = 0;
+    for (const std::string_view piece : pieces) {
+        error = write_all(descriptor, piece);
+        if (error != 0) {
+            break;
+        }
+    }
+    // A full disk may only show when the file is closed.
+    if (::close(descriptor) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw IoError::from_errno(error);
+    }
+}
+
+}  // namespace flatland::harness::detail

@@ -1,0 +1,209 @@
+// The JUnit report of a run: the whole document for a run of every outcome, the file written at
+// once through a temporary file, and I/O errors.
+
+#include "runner/report/junit_report.hpp"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fake_channel.hpp"
+#include "report_fixtures.hpp"
+#include "runner/io_error.hpp"
+#include "runner/report/pretty_report.hpp"
+#include "runner/report/replaced_file.hpp"
+#include "runner/report/report_sink.hpp"
+#include "support/read_file.hpp"
+
+namespace flatland::harness::detail::testing {
+namespace {
+
+using flatland::testing::read_file;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// A directory of its own for each case, so that leftover files show.
+std::string fresh_directory(const std::string& name) {
+    const std::string path = ::testing::TempDir() + "junit_report_test_" + name;
+    std::system(("rm -rf '" + path + "'").c_str());
+    ::mkdir(path.c_str(), 0777);
+    return path;
+}
+
+std::vector<std::string> directory_entries(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        ::closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FinishedTest timed(FinishedTest result, std::chrono::nanoseconds elapsed) {
+    result.elapsed = elapsed;
+    return result;
+}
+
+// One test of every outcome, as a run of the fixture's kinds would give them.
+std::vector<FinishedTest> every_outcome() {
+    FinishedTest failed = timed(
+        finished(
+            unit_test("fail::boolean"), TestOutcome::Failed,
+            "thread 'fail::boolean' panicked at 'assertion failed: small > 2', here.cpp:3:5\n"),
+        microseconds(300));
+    failed.failure_text = "assertion failed: small > 2";
+    return {
+        timed(finished(unit_test("pass::prints"), TestOutcome::Ok, "hello\n"), microseconds(1600)),
+        failed,
+        failed_with_message(unit_test("expect::any_returns"), "test did not panic as expected"),
+        finished(unit_test("ignored::skipped"), TestOutcome::Ignored),
+        finished(unit_test("allowed::failure"), TestOutcome::AllowedFailure, "it broke\n"),
+        bench_result(benchmark("bench::sum"), BenchFigures{}),
+        timed(finished(unit_test("slow"), TestOutcome::TimeLimitExceeded), milliseconds(120)),
+    };
+}
+
+const std::string every_outcome_testcases =
+    "    <testcase classname=\"pass\" name=\"prints\" time=\"0.002\"/>\n"
+    "    <testcase classname=\"fail\" name=\"boolean\" time=\"0.000\">\n"
+    "      <failure message=\"assertion failed: small &gt; 2\">thread 'fail::boolean' panicked "
+    "at 'assertion failed: small &gt; 2', here.cpp:3:5\n</failure>\n"
+    "    </testcase>\n"
+    "    <testcase classname=\"expect\" name=\"any_returns\" time=\"0.000\">\n"
+    "      <failure message=\"test did not panic as expected\"/>\n"
+    "    </testcase>\n"
+    "    <testcase classname=\"ignored\" name=\"skipped\" time=\"0.000\">\n"
+    "      <skipped/>\n"
+    "    </testcase>\n"
+    "    <testcase classname=\"allowed\" name=\"failure\" time=\"0.000\">\n"
+    "      <system-out>failed (allowed)\nit broke\n</system-out>\n"
+    "    </testcase>\n"
+    "    <testcase classname=\"bench\" name=\"sum\" time=\"0.000\"/>\n"
+    "    <testcase classname=\"\" name=\"slow\" time=\"0.120\">\n"
+    "      <failure message=\"time limit exceeded\"/>\n"
+    "    </testcase>\n";
+
+TEST(JunitReport, WritesTheDocumentOfARunOfEveryOutcome) {
+    const std::string directory = fresh_directory("every_outcome");
+    const std::string path = directory + "/report.xml";
+    JunitReport report(path, "flatland-fixture", false);
+    // Nothing is written before the end, and the check left nothing behind.
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{});
+    for (const FinishedTest& result : every_outcome()) {
+        report.add(result);
+    }
+    EXPECT_EQ(report.counts().tests, 7u);
+    EXPECT_EQ(report.testcases(), every_outcome_testcases);
+    report.write(milliseconds(2500));
+
+    EXPECT_EQ(read_file(path),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites tests=\"7\" failures=\"3\" errors=\"0\" skipped=\"1\" time=\"2.500\">\n"
+              "  <testsuite name=\"flatland-fixture\" tests=\"7\" failures=\"3\" errors=\"0\" "
+              "skipped=\"1\" time=\"2.500\">\n" +
+                  every_outcome_testcases +
+                  "  </testsuite>\n"
+                  "</testsuites>\n");
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"report.xml"});
+}
+
+TEST(JunitReport, ShowOutputPutsPassingOutputInSystemOut) {
+    const std::string directory = fresh_directory("show_output");
+    JunitReport report(directory + "/r.xml", "s", true);
+    report.add(finished(unit_test("a::b"), TestOutcome::Ok, "hello\n"));
+    EXPECT_EQ(report.testcases(),
+              "    <testcase classname=\"a\" name=\"b\" time=\"0.000\">\n"
+              "      <system-out>hello\n</system-out>\n"
+              "    </testcase>\n");
+}
+
+TEST(JunitReport, AnEmptyRunIsAnEmptySuite) {
+    const std::string directory = fresh_directory("empty");
+    JunitReport report(directory + "/r.xml", "s", false);
+    report.write({});
+    EXPECT_EQ(read_file(directory + "/r.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites tests=\"0\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"0.000\">\n"
+              "  <testsuite name=\"s\" tests=\"0\" failures=\"0\" errors=\"0\" skipped=\"0\" "
+              "time=\"0.000\">\n"
+              "  </testsuite>\n"
+              "</testsuites>\n");
+}
+
+TEST(JunitReport, AMissingDirectoryFailsBeforeTheRun) {
+    try {
+        JunitReport report(fresh_directory("missing") + "/no/such/r.xml", "s", false);
+        FAIL() << "creating the report should fail";
+    } catch (const IoError& error) {
+        EXPECT_STREQ(error.diagnostic(), "No such file or directory (os error 2, ENOENT)");
+    }
+}
+
+TEST(ReplacedFile, ReplacesAnExistingFileWhole) {
+    const std::string directory = fresh_directory("replace");
+    const std::string path = directory + "/r.xml";
+    std::ofstream(path) << "an older report, longer than the new one\n";
+    replace_file(path, {"new ", "", "content\n"});
+    EXPECT_EQ(read_file(path), "new content\n");
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"r.xml"});
+    EXPECT_EQ(temporary_path_for(path), path + "." + std::to_string(::getpid()) + ".tmp");
+}
+
+TEST(ReplacedFile, AFailedRenameRemovesTheTemporaryFile) {
+    const std::string directory = fresh_directory("rename");
+    // A directory cannot be replaced by a file.
+    const std::string path = directory + "/taken";
+    ::mkdir(path.c_str(), 0777);
+    check_replaceable(path);
+    try {
+        replace_file(path, {"text"});
+        FAIL() << "replacing a directory should fail";
+    } catch (const IoError& error) {
+        EXPECT_STREQ(error.diagnostic(), "Is a directory (os error 21, EISDIR)");
+    }
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"taken"});
+}
+
+TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
+    const std::string directory = fresh_directory("sink");
+    const std::string path = directory + "/r.xml";
+    FakeChannel channel;
+    HumanReport writer(channel, false, std::nullopt, NameColumn{}, false);
+    RunTally tally;
+    JunitReport junit(path, "prog", false);
+    ReportSink sink(writer, tally, nullptr, &junit);
+    SerialRun(every_outcome(), 2).send_to(sink);
+    EXPECT_EQ(read_file(path), "");
+    EXPECT_FALSE(sink.finish());
+
+    const std::string document = read_file(path);
+    EXPECT_EQ(document.find("<testsuites tests=\"7\" failures=\"3\" errors=\"0\" skipped=\"1\" "),
+              document.find('\n') + 1)
+        << document;
+    EXPECT_NE(document.find(every_outcome_testcases), std::string::npos) << document;
+    EXPECT_EQ(junit.counts().tests, tally.total);
+    // The console report is the same with and without it.
+    FakeChannel plain_channel;
+    HumanReport plain_writer(plain_channel, false, std::nullopt, NameColumn{}, false);
+    RunTally plain_tally;
+    ReportSink plain_sink(plain_writer, plain_tally, nullptr);
+    SerialRun(every_outcome(), 2).send_to(plain_sink);
+    plain_sink.finish();
+    EXPECT_EQ(channel.text, plain_channel.text);
+}
+
+}  // namespace
+}  // namespace flatland::harness::detail::testing
