@@ -79,8 +79,9 @@ FLATLAND_TEST(the_turns_share_one_significand) {
     FLATLAND_ASSERT_EQ(FULL, 8 * HALF_QUARTER);
 }
 
-FLATLAND_TEST_WITH(a_quarter_turn_is_not_the_same_direction,
-                   {.expected_failure = ExpectedFailure::with_message("assertion failed: approx_eq_v")}) {
+FLATLAND_TEST_WITH(
+    a_quarter_turn_is_not_the_same_direction,
+    {.expected_failure = ExpectedFailure::with_message("assertion failed: approx_eq_v")}) {
     FLATLAND_ASSERT(approx_eq_v(angle_to_dir_2d(QUARTER), angle_to_dir_2d(NONE)));
 }
 

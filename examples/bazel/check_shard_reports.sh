@@ -42,7 +42,8 @@ fi
 declare -A ignored=()
 for name in "$@"; do
     ignored["${name}"]=1
-    [ -n "${home_shard[${name}]+listed}" ] || differ "${name}: expected to be ignored, but not listed"
+    [ -n "${home_shard[${name}]+listed}" ] ||
+        differ "${name}: expected to be ignored, but not listed"
 done
 
 # One XPath expression's value in the current shard's report.
@@ -70,7 +71,8 @@ for ((shard = 1; shard <= shards; shard++)); do
         "skipped:${stated_skipped}:${skipped_cases}"; do
         IFS=: read -r attribute stated counted <<<"${total}"
         [ "${stated}" = "${counted}" ] ||
-            differ "shard ${shard}: the report states ${attribute}=\"${stated}\", its test cases make ${counted}"
+            differ "shard ${shard}: the report states ${attribute}=\"${stated}\"," \
+                "its test cases make ${counted}"
     done
     for ((i = 1; i <= cases; i++)); do
         case_path="(//testcase)[${i}]"
@@ -79,7 +81,8 @@ for ((shard = 1; shard <= shards; shard++)); do
             count(${case_path}/skipped))")"
         name="${class:+${class}::}${short}"
         if ((failures > 0)); then
-            outcome="failed ($(query "string((${case_path}/failure | ${case_path}/error)[1]/@message)"))"
+            message="$(query "string((${case_path}/failure | ${case_path}/error)[1]/@message)")"
+            outcome="failed (${message})"
         elif ((skipped > 0)); then
             outcome=skipped
         else
@@ -112,4 +115,5 @@ if ((differences > 0)); then
     echo "shard reports: ${differences} difference(s) from the list of ${#listed[@]} tests" >&2
     exit 1
 fi
-echo "shard reports: ${#listed[@]} tests, each run once in its own of ${shards} shards, with the expected outcome"
+echo "shard reports: ${#listed[@]} tests, each run once in its own of ${shards} shards," \
+    "with the expected outcome"

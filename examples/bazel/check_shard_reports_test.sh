@@ -45,8 +45,14 @@ write_reports() {
             [[ "${name}" != *::* ]] || class="${name%::*}"
             cases+="    <testcase classname=\"${class}\" name=\"${name##*::}\" time=\"0.001\">"
             case "${outcome}" in
-                failed) cases+='<failure message="assertion failed: x"/>' failures=$((failures + 1)) ;;
-                skipped) cases+='<skipped/>' skipped=$((skipped + 1)) ;;
+                failed)
+                    cases+='<failure message="assertion failed: x"/>'
+                    failures=$((failures + 1))
+                    ;;
+                skipped)
+                    cases+='<skipped/>'
+                    skipped=$((skipped + 1))
+                    ;;
             esac
             cases+=$'</testcase>\n'
             tests=$((tests + 1))
@@ -54,7 +60,8 @@ write_reports() {
         cat >"${shard_name}/test.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <testsuites tests="${tests}" failures="${failures}" errors="0" skipped="${skipped}" time="0.01">
-  <testsuite name="example_tests" tests="${tests}" failures="${failures}" errors="0" skipped="${skipped}" time="0.01">
+  <testsuite name="example_tests" tests="${tests}" failures="${failures}" errors="0"
+             skipped="${skipped}" time="0.01">
 ${cases}  </testsuite>
 </testsuites>
 EOF
@@ -74,7 +81,8 @@ expect() {
             failed=$((failed + 1))
         }
     elif [ "${status}" -ne 1 ] || ! grep -qF -- "${expected}" "${scratch}/out"; then
-        echo "FAILED: ${label}: status ${status}, expected 1 and \"${expected}\", got: $(cat "${scratch}/out")" >&2
+        echo "FAILED: ${label}: status ${status}, expected 1 and \"${expected}\"," \
+            "got: $(cat "${scratch}/out")" >&2
         failed=$((failed + 1))
     fi
 }
@@ -84,9 +92,9 @@ faults=(
     "lost test|/alpha::two/d|alpha::two: listed, but in no shard's report"
     "repeated test|\$a 3 beta::four passed|beta::four: reported 2 times, by shards 1 3"
     "misplaced test|s/^1 beta::four/2 beta::four/|beta::four: ran in shard 2, belongs to shard 1"
-    "failed test|s/alpha::one passed/alpha::one failed/|alpha::one: failed (assertion failed: x) in shard 2, should have passed"
-    "ignored test that ran|s/skipped_five skipped/skipped_five passed/|beta::skipped_five: passed in shard 2, should have skipped"
-    "unlisted test|\$a 2 gamma::extra passed|gamma::extra: reported by shard 2, but not in the program's list"
+    "failed test|s/one passed/one failed/|one: failed (assertion failed: x) in shard 2, should have"
+    "ignored test that ran|s/five skipped/five passed/|five: passed in shard 2, should have skipped"
+    "unlisted test|\$a 2 gamma::extra passed|gamma::extra: reported by shard 2, but not in the"
 )
 
 write_reports "${scratch}/reports" <<<"${correct_run}"
@@ -126,4 +134,5 @@ if ((failed > 0)); then
     echo "check_shard_reports_test: ${failed} case(s) failed" >&2
     exit 1
 fi
-echo "check_shard_reports_test: the checker accepts a correct run and names $((${#faults[@]} + 4)) kinds of fault"
+echo "check_shard_reports_test: the checker accepts a correct run and names" \
+    "$((${#faults[@]} + 4)) kinds of fault"

@@ -43,14 +43,14 @@ FLATLAND_TEST(text_forms_of_optionals) {
     FLATLAND_ASSERT_EQ(text_form(std::optional<int>(-3)), "Some(-3)");
 }
 
-FLATLAND_TEST_WITH(dividing_by_zero_fails,
-                   {.expected_failure = ExpectedFailure::with_message("attempt to divide by zero")}) {
+FLATLAND_TEST_WITH(dividing_by_zero_fails, {.expected_failure = ExpectedFailure::with_message(
+                                                "attempt to divide by zero")}) {
     FLATLAND_CHECKED(std::int64_t{1}) / 0;
 }
 
-FLATLAND_TEST_WITH(min_divided_by_minus_one_overflows,
-                   {.expected_failure = ExpectedFailure::with_message(
-                        "attempt to divide with overflow")}) {
+FLATLAND_TEST_WITH(
+    min_divided_by_minus_one_overflows,
+    {.expected_failure = ExpectedFailure::with_message("attempt to divide with overflow")}) {
     FLATLAND_CHECKED(min_i64) / -1;
 }
 

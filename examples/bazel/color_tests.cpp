@@ -53,9 +53,9 @@ FLATLAND_TEST_WITH(six_hex_digits_are_not_rgb, {.expected_failure = ExpectedFail
     FLATLAND_ASSERT_EQ(Color::from_hex(0xFF0000), Color(255, 0, 0, 255));
 }
 
-FLATLAND_TEST_WITH(a_failed_comparison_shows_both_colors,
-                   {.expected_failure = ExpectedFailure::with_message(
-                        "Color { r: 0, g: 0, b: 255, a: 0 }")}) {
+FLATLAND_TEST_WITH(
+    a_failed_comparison_shows_both_colors,
+    {.expected_failure = ExpectedFailure::with_message("Color { r: 0, g: 0, b: 255, a: 0 }")}) {
     FLATLAND_ASSERT_EQ(Color::from_hex(0x0000FF00), Color::from_hex(0x000000FF));
 }
 

@@ -38,9 +38,8 @@ FLATLAND_TEST(set_then_get_returns_the_value) {
 }
 
 FLATLAND_TEST(cells_are_stored_row_by_row) {
-    const auto grid = Grid2D<std::uint64_t>::new_with(Vec2U64(3, 2), [next = 0]() mutable {
-        return static_cast<std::uint64_t>(next++);
-    });
+    const auto grid = Grid2D<std::uint64_t>::new_with(
+        Vec2U64(3, 2), [next = 0]() mutable { return static_cast<std::uint64_t>(next++); });
     FLATLAND_ASSERT_EQ(FLATLAND_UNWRAP(grid.get(Vec2U64(0, 1))), std::uint64_t{3});
     FLATLAND_ASSERT_EQ(grid.index_of(Vec2U64(2, 1)), std::uint64_t{5});
 }
@@ -80,15 +79,14 @@ FLATLAND_TEST(get_mut_writes_through) {
     FLATLAND_ASSERT(FLATLAND_UNWRAP(grid.get(Vec2U64(0, 0))).empty());
 }
 
-FLATLAND_TEST_WITH(a_cell_count_past_64_bits_fails,
-                   {.expected_failure = ExpectedFailure::with_message(
-                        "attempt to multiply with overflow")}) {
+FLATLAND_TEST_WITH(
+    a_cell_count_past_64_bits_fails,
+    {.expected_failure = ExpectedFailure::with_message("attempt to multiply with overflow")}) {
     Grid2D<int>::cell_count(Vec2U64(std::uint64_t{1} << 40, std::uint64_t{1} << 40));
 }
 
-FLATLAND_TEST_WITH(an_index_past_64_bits_fails,
-                   {.expected_failure = ExpectedFailure::with_message(
-                        "attempt to add with overflow")}) {
+FLATLAND_TEST_WITH(an_index_past_64_bits_fails, {.expected_failure = ExpectedFailure::with_message(
+                                                     "attempt to add with overflow")}) {
     const Grid2D<int> grid(Vec2U64(2, 2), 0);
     // y * width fits; adding x does not.
     grid.get(Vec2U64(max_u64, 1));
@@ -159,8 +157,8 @@ FLATLAND_TEST(chunk_sizes_other_than_powers_of_two) {
 
 FLATLAND_TEST(the_corners_of_the_plane) {
     SparseGrid2D<int> grid;
-    const Vec2I64 corners[] = {{min_i64, min_i64}, {min_i64, max_i64}, {max_i64, min_i64},
-                               {max_i64, max_i64}};
+    const Vec2I64 corners[] = {
+        {min_i64, min_i64}, {min_i64, max_i64}, {max_i64, min_i64}, {max_i64, max_i64}};
     int value = 0;
     for (const Vec2I64 corner : corners) {
         grid.set(corner, ++value);
@@ -182,9 +180,9 @@ FLATLAND_TEST(copies_are_independent) {
     FLATLAND_ASSERT_EQ(copy.chunk_count(), std::size_t{0});
 }
 
-FLATLAND_TEST_WITH(unwrapping_an_absent_value_fails,
-                   {.expected_failure = ExpectedFailure::with_message(
-                        "value taken out of an absent optional")}) {
+FLATLAND_TEST_WITH(
+    unwrapping_an_absent_value_fails,
+    {.expected_failure = ExpectedFailure::with_message("value taken out of an absent optional")}) {
     const SparseGrid2D<int> grid;
     FLATLAND_UNWRAP(grid.get(Vec2I64(3, 3)));
 }
