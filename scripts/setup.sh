@@ -12,9 +12,10 @@ packages=(
     libabsl-dev time         # the benchmarks' baseline hash map; wall time and peak memory
     clang libclang-rt-14-dev # fuzz targets (libFuzzer)
     ncurses-bin              # tic and tput, for the terminal colour tests
-    libxml2-utils            # xmllint: the end-to-end tests parse the JUnit XML reports with it
+    libxml2-utils            # xmllint: reads the JUnit XML reports in tests and the Bazel step
     # Test-only parsers for the report escaping fuzz target, linked to nothing else.
     libexpat1-dev nlohmann-json3-dev
+    bazel-bootstrap          # the Bazel build and its example workspace, offline
 )
 
 missing=()

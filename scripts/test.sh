@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: the release build, the
-# address+undefined sanitizer build, the thread sanitizer build, and a one-minute run of every fuzz
-# target. Warnings are errors when CI is set.
+# address+undefined sanitizer build, the thread sanitizer build, the Bazel example workspace
+# with its sharded reports, and a one-minute run of every fuzz target. Warnings are errors when
+# CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,9 @@ for preset in default asan tsan; do
     echo "== $preset tests"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== bazel example"
+examples/bazel/check_bazel_example.sh
 
 if [ -x fuzz/run_fuzzers.sh ]; then
     echo "== fuzz targets"
