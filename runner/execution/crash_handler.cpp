@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <vector>
 
 #include "core/failure_state.hpp"
 #include "runner/descriptor_write.hpp"
@@ -322,6 +324,44 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     errno = saved_errno;
 }
 
+// Alternate stacks, kept for the next thread rather than unmapped: a run starts a thread per
+// test, and mapping and unmapping a stack for each (the unmapping flushes every processor's
+// address cache) costs more than the rest of starting a trivial test. Never destroyed: a test
+// thread left running by a failed report may still return its stack.
+class AlternateStacks {
+  public:
+    static AlternateStacks& instance() {
+        static AlternateStacks* const stacks = new AlternateStacks;
+        return *stacks;
+    }
+
+    // Room for the handler's text buffers and its calls, sanitizers included.
+    static std::size_t size() { return std::max<std::size_t>(128 * 1024, 4 * SIGSTKSZ); }
+
+    void* take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                void* stack = free_.back();
+                free_.pop_back();
+                return stack;
+            }
+        }
+        void* stack =
+            ::mmap(nullptr, size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return stack == MAP_FAILED ? nullptr : stack;
+    }
+
+    void give_back(void* stack) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(stack);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<void*> free_;
+};
+
 bool has_default_action(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
 }
@@ -368,21 +408,7 @@ void CrashHandling::set_listener(CrashListener new_listener, void* context) noex
 CrashStack::CrashStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        // Room for the handler's two text buffers and its calls, sanitizers included.
-        const std::size_t size = std::max<std::size_t>(128 * 1024, 4 * SIGSTKSZ);
-        void* memory =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory != MAP_FAILED) {
-            stack_t alternate{};
-            alternate.ss_sp = memory;
-            alternate.ss_size = size;
-            if (::sigaltstack(&alternate, nullptr) == 0) {
-                alternate_ = memory;
-                alternate_size_ = size;
-            } else {
-                ::munmap(memory, size);
-            }
-        }
+        install_alternate_stack();
     }
     pthread_attr_t attributes;
     if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
@@ -397,6 +423,32 @@ CrashStack::CrashStack() {
     thread_state.thread_name = core::detail::current_thread_name();
 }
 
+CrashStack::CrashStack(std::size_t stack_size) {
+    install_alternate_stack();
+    // The thread has only just started: its stack pointer is near the top of its stack, below
+    // the thread's own data. Close enough for telling an overflow and for bounding a backtrace.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    thread_state.stack_high = (here + page - 1) / page * page;
+    thread_state.stack_low =
+        thread_state.stack_high > stack_size ? thread_state.stack_high - stack_size : 0;
+    thread_state.thread_name = core::detail::current_thread_name();
+}
+
+void CrashStack::install_alternate_stack() noexcept {
+    AlternateStacks& stacks = AlternateStacks::instance();
+    if (void* memory = stacks.take()) {
+        stack_t alternate{};
+        alternate.ss_sp = memory;
+        alternate.ss_size = AlternateStacks::size();
+        if (::sigaltstack(&alternate, nullptr) == 0) {
+            alternate_ = memory;
+        } else {
+            stacks.give_back(memory);
+        }
+    }
+}
+
 CrashStack::~CrashStack() {
     thread_state.stack_low = 0;
     thread_state.stack_high = 0;
@@ -405,7 +457,7 @@ CrashStack::~CrashStack() {
         stack_t disabled{};
         disabled.ss_flags = SS_DISABLE;
         ::sigaltstack(&disabled, nullptr);
-        ::munmap(alternate_, alternate_size_);
+        AlternateStacks::instance().give_back(alternate_);
     }
 }
 

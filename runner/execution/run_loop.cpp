@@ -1,6 +1,7 @@
 #include "runner/execution/run_loop.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,12 +46,21 @@ class ParallelRun {
             std::erase_if(running_, [&](const RunningTest& running) {
                 return running.position == finished.position;
             });
-            // The test has put its result; its thread is only ending now.
+            // The test has put its result; its thread is only ending now. Joined a little
+            // later, when it has surely ended, so that the run does not wait for it.
             if (std::optional<TestThread>& thread = threads_[finished.position]) {
-                thread->join();
+                ending_.push_back(std::move(*thread));
+                thread.reset();
+                while (ending_.size() > workers_) {
+                    ending_.front().join();
+                    ending_.pop_front();
+                }
             }
             sink_.on_event(FinishedEvent{std::move(finished.result)});
             --pending;
+        }
+        for (TestThread& thread : ending_) {
+            thread.join();
         }
     }
 
@@ -103,6 +113,8 @@ class ParallelRun {
     // Shared with the test threads, which may outlive this run when the report fails.
     const std::shared_ptr<ResultQueue> queue_ = std::make_shared<ResultQueue>();
     std::vector<RunningTest> running_;
+    // Threads whose tests have finished, oldest first, until they are joined.
+    std::deque<TestThread> ending_;
     // By position; one that is still joinable when the run ends early is abandoned.
     std::vector<std::optional<TestThread>> threads_ =
         std::vector<std::optional<TestThread>>(tests_.size());
