@@ -461,10 +461,16 @@ CrashStack::~CrashStack() {
     }
 }
 
-CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capture) noexcept {
+CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capture,
+                           std::chrono::steady_clock::time_point started) noexcept {
     thread_state.test_name = test_name;
     thread_state.capture = capture;
-    ::clock_gettime(CLOCK_MONOTONIC, &thread_state.test_started);
+    // The steady clock is CLOCK_MONOTONIC, which the handler reads.
+    const auto since_epoch = started.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    thread_state.test_started.tv_sec = static_cast<time_t>(seconds.count());
+    thread_state.test_started.tv_nsec =
+        static_cast<long>(std::chrono::nanoseconds(since_epoch - seconds).count());
 }
 
 CrashContext::~CrashContext() {

@@ -12,6 +12,7 @@
 // CrashContext).
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -75,7 +76,9 @@ class CaptureBuffer;
 // output (may be null). Both must outlive it.
 class CrashContext {
   public:
-    CrashContext(std::string_view test_name, const CaptureBuffer* capture) noexcept;
+    // `started`: when the test started, on the steady clock.
+    CrashContext(std::string_view test_name, const CaptureBuffer* capture,
+                 std::chrono::steady_clock::time_point started) noexcept;
     ~CrashContext();
     CrashContext(const CrashContext&) = delete;
     CrashContext& operator=(const CrashContext&) = delete;

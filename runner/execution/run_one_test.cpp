@@ -28,13 +28,13 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
     std::chrono::nanoseconds elapsed{};
     TestEnding ending;
     {
-        const RunningTest running(current_os_thread_name());
-        const CrashContext crash_context(test.name, &capture);
+        const ChargeableTest running(current_os_thread_name());
         std::optional<OutputCapture> redirect;
         if (!options.nocapture) {
             redirect.emplace(capture);
         }
         const Clock::time_point started = Clock::now();
+        const CrashContext crash_context(test.name, &capture, started);
         ending = call_test_function(test.function, bencher);
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the

@@ -23,7 +23,7 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
 // static objects are torn down.
 struct Registry {
     std::mutex mutex;
-    std::vector<RunningTest*> running_tests;  // under mutex
+    std::vector<ChargeableTest*> running_tests;  // under mutex
 };
 
 Registry& registry() {
@@ -70,8 +70,8 @@ void on_terminate() {
 void charge_stray_failure(std::string_view failing_thread, const std::string& message) {
     Registry& tests = registry();
     const std::lock_guard lock(tests.mutex);
-    RunningTest* owner = nullptr;
-    for (RunningTest* test : tests.running_tests) {
+    ChargeableTest* owner = nullptr;
+    for (ChargeableTest* test : tests.running_tests) {
         if (test->os_thread_name_ == failing_thread) {
             if (owner != nullptr) {
                 return;  // two tests on threads of that name: the owner cannot be told
@@ -81,6 +81,7 @@ void charge_stray_failure(std::string_view failing_thread, const std::string& me
     }
     if (owner != nullptr && !owner->stray_failure_) {
         owner->stray_failure_ = message;
+        owner->charged_.store(true, std::memory_order_release);
     }
 }
 
@@ -96,19 +97,23 @@ std::uint64_t stray_failure_count() noexcept {
     return stray_failures.load();
 }
 
-RunningTest::RunningTest(std::string os_thread_name) : os_thread_name_(std::move(os_thread_name)) {
+ChargeableTest::ChargeableTest(std::string os_thread_name)
+    : os_thread_name_(std::move(os_thread_name)) {
     Registry& tests = registry();
     const std::lock_guard lock(tests.mutex);
     tests.running_tests.push_back(this);
 }
 
-RunningTest::~RunningTest() {
+ChargeableTest::~ChargeableTest() {
     Registry& tests = registry();
     const std::lock_guard lock(tests.mutex);
     std::erase(tests.running_tests, this);
 }
 
-std::optional<std::string> RunningTest::stray_failure() const {
+std::optional<std::string> ChargeableTest::stray_failure() const {
+    if (!charged_.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
     const std::lock_guard lock(registry().mutex);
     return stray_failure_;
 }

@@ -6,6 +6,7 @@
 // catches ends its own thread instead (its destructors run) and is counted; when the test that
 // started the thread can be told, that test fails with the failure's message.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -34,13 +35,13 @@ std::uint64_t stray_failure_count() noexcept;
 // by a test carries the operating-system name of the thread that started it (Linux copies it),
 // so a failure is charged to the one running test whose thread has the failing thread's name;
 // with none or several, it is only counted.
-class RunningTest {
+class ChargeableTest {
   public:
     // `os_thread_name`: the operating system's name of the thread that runs the test.
-    explicit RunningTest(std::string os_thread_name);
-    ~RunningTest();
-    RunningTest(const RunningTest&) = delete;
-    RunningTest& operator=(const RunningTest&) = delete;
+    explicit ChargeableTest(std::string os_thread_name);
+    ~ChargeableTest();
+    ChargeableTest(const ChargeableTest&) = delete;
+    ChargeableTest& operator=(const ChargeableTest&) = delete;
 
     // The message of the first stray failure charged to this test, if any.
     std::optional<std::string> stray_failure() const;
@@ -51,6 +52,8 @@ class RunningTest {
 
     const std::string os_thread_name_;
     std::optional<std::string> stray_failure_;  // under the registry's mutex
+    // Set once stray_failure_ is, so that the common case needs no lock.
+    std::atomic<bool> charged_{false};
 };
 
 // Charges a stray failure of a thread with that operating-system name to the one running test

@@ -11,10 +11,10 @@ namespace {
 // A stray failure goes to the one running test whose thread has the failing thread's name,
 // and to no test when that name does not tell one test apart.
 TEST(StrayFailures, AreChargedOnlyToTheOneTestOnAThreadOfTheSameName) {
-    const RunningTest alpha("suite::alpha");
-    const RunningTest beta_one("suite::beta");
+    const ChargeableTest alpha("suite::alpha");
+    const ChargeableTest beta_one("suite::beta");
     {
-        const RunningTest beta_two("suite::beta");
+        const ChargeableTest beta_two("suite::beta");
         charge_stray_failure("suite::beta", "first");
         EXPECT_EQ(beta_one.stray_failure(), std::nullopt);
         EXPECT_EQ(beta_two.stray_failure(), std::nullopt);
