@@ -5,7 +5,7 @@
 namespace flatland::harness::detail {
 
 // Flushes standard output and standard error, then ends the process with `status` at once,
-// without static destructors: detached test threads may still be running and using them.
+// without static destructors: test threads left running may still be using what they tear down.
 [[noreturn]] void exit_process_now(int status) noexcept;
 
 }  // namespace flatland::harness::detail

@@ -34,7 +34,7 @@ void install_output_routing();
 
 // Routes the current thread's standard streams into `buffer` for the lifetime of this object
 // and restores the previous destination afterwards. Installs the routing on first use; the
-// routing then stays for the rest of the process, since detached test threads may still print.
+// routing then stays for the rest of the process, since test threads left running may still print.
 class OutputCapture {
   public:
     explicit OutputCapture(CaptureBuffer& buffer);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Where finished tests meet the main thread: many test threads put, the main thread takes.
-// Held by shared ownership, since a detached test thread may outlive the run that started it.
+// Held by shared ownership, since a test thread left running by a failed report may outlive the
+// run that started it.
 
 #include <chrono>
 #include <condition_variable>
