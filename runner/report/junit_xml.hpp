@@ -125,14 +125,19 @@ void append_number_attribute(Sink& out, std::string_view name, std::uint64_t val
 }
 
 template <class Sink>
+void append_time_attribute(Sink& out, std::chrono::nanoseconds time) {
+    out.append(" time=\"");
+    append_seconds(out, time);
+    out.append("\"");
+}
+
+template <class Sink>
 void append_counts(Sink& out, const JunitCounts& counts, std::chrono::nanoseconds time) {
     append_number_attribute(out, "tests", counts.tests);
     append_number_attribute(out, "failures", counts.failures);
     append_number_attribute(out, "errors", counts.errors);
     append_number_attribute(out, "skipped", counts.skipped);
-    out.append(" time=\"");
-    append_seconds(out, time);
-    out.append("\"");
+    append_time_attribute(out, time);
 }
 
 // "<testcase classname=".." name=".." time=".."" without the end of the start tag.
@@ -143,9 +148,7 @@ void append_testcase_start(Sink& out, std::string_view test_name, std::chrono::n
     out.append("<testcase");
     append_attribute(out, "classname", parts.classname);
     append_attribute(out, "name", parts.name);
-    out.append(" time=\"");
-    append_seconds(out, time);
-    out.append("\"");
+    append_time_attribute(out, time);
 }
 
 // A child element of a testcase on a line of its own, and the end of the testcase:
