@@ -408,8 +408,20 @@ void CrashHandling::set_listener(CrashListener new_listener, void* context) noex
 CrashStack::CrashStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        install_alternate_stack();
+        AlternateStacks& stacks = AlternateStacks::instance();
+        if (void* memory = stacks.take()) {
+            stack_t alternate{};
+            alternate.ss_sp = memory;
+            alternate.ss_size = AlternateStacks::size();
+            if (::sigaltstack(&alternate, nullptr) == 0) {
+                alternate_ = memory;
+            } else {
+                stacks.give_back(memory);
+            }
+        }
     }
+    // Asked rather than worked out from the stack size: the thread's static thread-local data
+    // takes its share of the stack first, far more than usual under a sanitizer.
     pthread_attr_t attributes;
     if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
         void* low = nullptr;
@@ -421,32 +433,6 @@ CrashStack::CrashStack() {
         ::pthread_attr_destroy(&attributes);
     }
     thread_state.thread_name = core::detail::current_thread_name();
-}
-
-CrashStack::CrashStack(std::size_t stack_size) {
-    install_alternate_stack();
-    // The thread has only just started: its stack pointer is near the top of its stack, below
-    // the thread's own data. Close enough for telling an overflow and for bounding a backtrace.
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    thread_state.stack_high = (here + page - 1) / page * page;
-    thread_state.stack_low =
-        thread_state.stack_high > stack_size ? thread_state.stack_high - stack_size : 0;
-    thread_state.thread_name = core::detail::current_thread_name();
-}
-
-void CrashStack::install_alternate_stack() noexcept {
-    AlternateStacks& stacks = AlternateStacks::instance();
-    if (void* memory = stacks.take()) {
-        stack_t alternate{};
-        alternate.ss_sp = memory;
-        alternate.ss_size = AlternateStacks::size();
-        if (::sigaltstack(&alternate, nullptr) == 0) {
-            alternate_ = memory;
-        } else {
-            stacks.give_back(memory);
-        }
-    }
 }
 
 CrashStack::~CrashStack() {

@@ -55,18 +55,12 @@ class CrashHandling {
 // bounds of the thread's stack, which tell an overflow from any other fault.
 class CrashStack {
   public:
-    // For a thread of any origin (the main thread): asks the system for its stack.
     CrashStack();
-    // For a thread that the harness has just started with a stack of `stack_size` bytes,
-    // which has no alternate stack yet: spares the system calls of asking.
-    explicit CrashStack(std::size_t stack_size);
     ~CrashStack();
     CrashStack(const CrashStack&) = delete;
     CrashStack& operator=(const CrashStack&) = delete;
 
   private:
-    void install_alternate_stack() noexcept;
-
     void* alternate_ = nullptr;
 };
 

@@ -31,7 +31,6 @@ constexpr std::size_t guard_size = 64 * 1024;
 struct ThreadStart {
     std::string name;
     std::function<void()> body;
-    std::size_t stack_size;
 };
 
 extern "C" void* test_thread_main(void* raw_start) {
@@ -41,7 +40,7 @@ extern "C" void* test_thread_main(void* raw_start) {
     remember_os_thread_name(std::move(os_name));
     core::detail::set_current_thread_name(std::move(start->name));
     core::detail::set_failures_caught_on_this_thread(true);
-    const CrashStack crash_stack(start->stack_size);
+    const CrashStack crash_stack;
     start->body();
     return nullptr;
 }
@@ -118,8 +117,7 @@ TestThread::TestThread(std::string name, std::function<void()> body) {
     // A frame larger than the guard could step over it into other memory instead of faulting
     // as an overflow; the guard costs address space only.
     ::pthread_attr_setguardsize(&attributes, guard_size);
-    auto start =
-        std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body), stack_size});
+    auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body)});
     if (const int error = ::pthread_create(&thread_, &attributes, test_thread_main, start.get());
         error != 0) {
         fail_spawn(error);
