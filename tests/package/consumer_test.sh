@@ -116,8 +116,10 @@ if configure_and_build asan -DCMAKE_PREFIX_PATH="${prefix}" \
         fail "asan: the leaking test did not run: $(cat "${scratch}/asan-leak.out")"
 fi
 
-echo "== add_subdirectory of the source tree"
-if configure_and_build subdirectory -DFLATLAND_SOURCE_DIR="${source_dir}"; then
+# Without glm too: a project that uses only the harness need not have it.
+echo "== add_subdirectory of the source tree, without glm"
+if configure_and_build subdirectory -DFLATLAND_SOURCE_DIR="${source_dir}" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_glm=ON; then
     check_run subdirectory "${scratch}/subdirectory/consumer_tests"
 fi
 
