@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::array<int, 4> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
+// Test threads at most that a crash on a thread started by a test can be traced back to.
+constexpr std::size_t max_running_tests = 256;
+
 // What the handler knows of the crashing thread. Trivial and constant-initialised, so that the
 // handler reads it without the thread-local machinery that may allocate on first use.
 struct ThreadCrashState {
@@ -34,8 +38,15 @@ struct ThreadCrashState {
     timespec test_started{};
     std::uintptr_t stack_low = 0;  // the thread's stack, without its guard; 0 when unknown
     std::uintptr_t stack_high = 0;
+    char os_thread_name[16] = {};                  // while a test runs
+    std::size_t running_slot = max_running_tests;  // in running_tests, while a test runs
 };
 thread_local ThreadCrashState thread_state;
+
+// The threads running a test, so that a crash on a thread that a test started can be told
+// apart: Linux gives a new thread its creator's name. Fixed and lock-free for the handler; a
+// test that finds no free slot is only not found.
+std::array<std::atomic<const ThreadCrashState*>, max_running_tests> running_tests{};
 
 // Executable code of the loaded objects, for naming backtrace addresses: object and offset,
 // which addr2line turns into functions and lines.
@@ -240,6 +251,27 @@ void append_backtrace(SignalSafeText& out, const Registers& registers) {
     append_repeats(out, repeats);
 }
 
+// The one running test whose thread has the calling thread's operating-system name; none when
+// no test or several match.
+const ThreadCrashState* test_that_started_this_thread() {
+    char own_name[16] = {};
+    if (::prctl(PR_GET_NAME, own_name) != 0) {
+        return nullptr;
+    }
+    const ThreadCrashState* found = nullptr;
+    for (const auto& slot : running_tests) {
+        const ThreadCrashState* running = slot.load(std::memory_order_acquire);
+        if (running != nullptr &&
+            std::string_view(running->os_thread_name) == std::string_view(own_name)) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = running;
+        }
+    }
+    return found;
+}
+
 double seconds_since(const timespec& start) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -260,6 +292,10 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     const bool memory_fault = signal_number == SIGSEGV || signal_number == SIGBUS;
     const bool overflow = memory_fault && is_stack_overflow(address, registers.sp);
     const ThreadCrashState& state = thread_state;
+    // A thread that runs no test of its own may be one that a test started.
+    const ThreadCrashState* const starter =
+        state.test_name.empty() ? test_that_started_this_thread() : nullptr;
+    const std::string_view test_name = starter != nullptr ? starter->test_name : state.test_name;
 
     SignalSafeText cause;
     if (overflow) {
@@ -284,17 +320,19 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
             report.append_hex(address);
         }
     }
-    if (state.test_name.empty()) {
+    if (test_name.empty()) {
         report.append(" outside any test\n");
     } else {
-        report.append(" while running test '");
-        report.append(state.test_name);
+        report.append(starter != nullptr ? " on a thread started by test '"
+                                         : " while running test '");
+        report.append(test_name);
         report.append("'\n");
     }
     append_backtrace(report, registers);
     report.write_to(STDERR_FILENO);
     // What the test wrote before it crashed would otherwise be lost with its capture. This
-    // thread was the only one writing it, and it is here now.
+    // thread was the only one writing it, and it is here now. The capture of a test that
+    // started this thread is not read: the test's own thread may be writing it.
     const std::string_view output =
         state.capture != nullptr ? state.capture->bytes_while_writer_stopped() : std::string_view();
     if (!output.empty()) {
@@ -308,10 +346,12 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     }
 
     if (const CrashListener notify = listener.load()) {
-        notify(
-            CrashFacts{signal_number, cause.view(), state.test_name,
-                       state.test_name.empty() ? 0.0 : seconds_since(state.test_started), output},
-            listener_context.load());
+        notify(CrashFacts{signal_number, cause.view(), test_name,
+                          test_name.empty()
+                              ? 0.0
+                              : seconds_since((starter != nullptr ? *starter : state).test_started),
+                          output},
+               listener_context.load());
     }
 
     // Die by the same signal with its default action: it is blocked while this handler runs
@@ -448,7 +488,8 @@ CrashStack::~CrashStack() {
 }
 
 CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capture,
-                           std::chrono::steady_clock::time_point started) noexcept {
+                           std::chrono::steady_clock::time_point started,
+                           std::string_view os_thread_name) noexcept {
     thread_state.test_name = test_name;
     thread_state.capture = capture;
     // The steady clock is CLOCK_MONOTONIC, which the handler reads.
@@ -457,9 +498,26 @@ CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capt
     thread_state.test_started.tv_sec = static_cast<time_t>(seconds.count());
     thread_state.test_started.tv_nsec =
         static_cast<long>(std::chrono::nanoseconds(since_epoch - seconds).count());
+    const std::size_t length =
+        std::min(os_thread_name.size(), sizeof thread_state.os_thread_name - 1);
+    std::copy_n(os_thread_name.data(), length, thread_state.os_thread_name);
+    thread_state.os_thread_name[length] = '\0';
+    // Published after the fields it shows.
+    for (std::size_t slot = 0; slot < max_running_tests; ++slot) {
+        const ThreadCrashState* expected = nullptr;
+        if (running_tests[slot].compare_exchange_strong(
+                expected, &thread_state, std::memory_order_release, std::memory_order_relaxed)) {
+            thread_state.running_slot = slot;
+            break;
+        }
+    }
 }
 
 CrashContext::~CrashContext() {
+    if (thread_state.running_slot < max_running_tests) {
+        running_tests[thread_state.running_slot].store(nullptr, std::memory_order_release);
+        thread_state.running_slot = max_running_tests;
+    }
     thread_state.test_name = {};
     thread_state.capture = nullptr;
 }

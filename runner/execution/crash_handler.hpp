@@ -67,12 +67,16 @@ class CrashStack {
 class CaptureBuffer;
 
 // The test that the calling thread runs, for its lifetime, and the buffer that captures its
-// output (may be null). Both must outlive it.
+// output (may be null). Both must outlive it. A crash on a thread that runs no test is charged
+// to the one running test whose thread has that thread's operating-system name, as a thread
+// started by the test carries it.
 class CrashContext {
   public:
-    // `started`: when the test started, on the steady clock.
+    // `started`: when the test started, on the steady clock. `os_thread_name`: the operating
+    // system's name of the calling thread.
     CrashContext(std::string_view test_name, const CaptureBuffer* capture,
-                 std::chrono::steady_clock::time_point started) noexcept;
+                 std::chrono::steady_clock::time_point started,
+                 std::string_view os_thread_name) noexcept;
     ~CrashContext();
     CrashContext(const CrashContext&) = delete;
     CrashContext& operator=(const CrashContext&) = delete;

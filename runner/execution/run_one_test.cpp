@@ -34,7 +34,7 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
             redirect.emplace(capture);
         }
         const Clock::time_point started = Clock::now();
-        const CrashContext crash_context(test.name, &capture, started);
+        const CrashContext crash_context(test.name, &capture, started, current_os_thread_name());
         ending = call_test_function(test.function, bencher);
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the

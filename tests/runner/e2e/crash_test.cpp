@@ -65,7 +65,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 5 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 6 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -104,7 +104,8 @@ struct CrashCase {
     std::string test;
     Env env;
     int signal;
-    std::string cause;  // after "thread '<name>' "
+    std::string cause;               // after "thread '<name>' "
+    bool on_spawned_thread = false;  // a thread the test started, not the test's own
 };
 
 TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
@@ -122,6 +123,11 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
          {},
          SIGFPE,
          "SIGFPE (arithmetic error: integer division by zero)"},
+        {"crash::spawned_thread_dereferences_null",
+         {},
+         SIGSEGV,
+         "SIGSEGV (invalid memory access: address not mapped)",
+         true},
     };
     for (const CrashCase& c : cases) {
         for (const std::string threads : {"1", "2"}) {
@@ -129,8 +135,8 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             // The other crash tests and the child threads are skipped; the two tests named
             // "before::" run first in serial runs.
             std::vector<std::string> args = {"--test-threads", threads};
-            for (const std::string other :
-                 {"child::", "crash::overflows", "crash::dereferences", "crash::divides"}) {
+            for (const std::string other : {"child::", "crash::overflows", "crash::dereferences",
+                                            "crash::divides", "crash::spawned"}) {
                 if (c.test.find(other) != 0) {
                     args.insert(args.end(), {"--skip", other});
                 }
@@ -141,8 +147,11 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             env["XML_OUTPUT_FILE"] = report;
             const auto result = run(crash_fixture_exe, args, crash_environment(env));
 
-            // The thread, the test, the cause and where; then what the test had written.
-            const std::string thread = threads == "1" ? "main" : c.test;
+            // The thread, the test, the cause and where; then what the test had written, which
+            // a thread the test started cannot safely read.
+            const std::string thread = c.on_spawned_thread ? "<unnamed>"
+                                       : threads == "1"    ? "main"
+                                                           : c.test;
             const bool overflow = c.cause == "stack overflow";
             const std::string what =
                 overflow
@@ -150,12 +159,14 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
                     : "received " + std::regex_replace(c.cause, std::regex(R"([()])"), R"(\$&)") +
                           (c.signal == SIGSEGV ? " accessing address 0x0"
                                                : " at instruction address 0x[0-9a-f]+");
+            const std::string output = "going down\n";
             const std::regex expected_err(
-                "thread '" + thread + "' " + what + " while running test '" + c.test +
+                "thread '" + thread + "' " + what +
+                (c.on_spawned_thread ? " on a thread started by test '" : " while running test '") +
+                c.test +
                 "'\ncrash backtrace \\(object\\+offset, for addr2line -f -e <object> "
-                "<offset>\\):\n   0: 0x[0-9a-f]+ \\([^\n]*\\+0x[0-9a-f]+\\)\n(.*\n)*"
-                "---- " +
-                c.test + " stdout ----\ngoing down\n");
+                "<offset>\\):\n   0: 0x[0-9a-f]+ \\([^\n]*\\+0x[0-9a-f]+\\)\n(.*\n)*" +
+                (c.on_spawned_thread ? "" : "---- " + c.test + " stdout ----\n" + output));
             EXPECT_TRUE(std::regex_match(result.err, expected_err)) << where << "\n" << result.err;
             EXPECT_EQ(result.signal, c.signal) << where;
             if (threads == "1") {
@@ -172,7 +183,7 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             expect_well_formed(report);
             const auto separator = c.test.rfind("::");
             const Testcase crashed{c.test.substr(0, separator), c.test.substr(separator + 2),
-                                   "error", c.cause, "going down\n"};
+                                   "error", c.cause, c.on_spawned_thread ? "" : output};
             std::vector<Testcase> found = testcases(report);
             EXPECT_NE(std::find(found.begin(), found.end(), crashed), found.end()) << where;
             if (threads == "1") {
