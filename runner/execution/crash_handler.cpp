@@ -19,6 +19,7 @@
 #include "core/failure_state.hpp"
 #include "runner/descriptor_write.hpp"
 #include "runner/execution/output_capture.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/execution/signal_safe_text.hpp"
 
 namespace flatland::harness::detail {
@@ -26,27 +27,17 @@ namespace {
 
 constexpr std::array<int, 4> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Test threads at most that a crash on a thread started by a test can be traced back to.
-constexpr std::size_t max_running_tests = 256;
-
 // What the handler knows of the crashing thread. Trivial and constant-initialised, so that the
 // handler reads it without the thread-local machinery that may allocate on first use.
 struct ThreadCrashState {
     std::string_view thread_name;
     std::string_view test_name;
     const CaptureBuffer* capture = nullptr;
-    timespec test_started{};
+    std::chrono::steady_clock::time_point test_started{};
     std::uintptr_t stack_low = 0;  // the thread's stack, without its guard; 0 when unknown
     std::uintptr_t stack_high = 0;
-    char os_thread_name[16] = {};                  // while a test runs
-    std::size_t running_slot = max_running_tests;  // in running_tests, while a test runs
 };
 thread_local ThreadCrashState thread_state;
-
-// The threads running a test, so that a crash on a thread that a test started can be told
-// apart: Linux gives a new thread its creator's name. Fixed and lock-free for the handler; a
-// test that finds no free slot is only not found.
-std::array<std::atomic<const ThreadCrashState*>, max_running_tests> running_tests{};
 
 // Executable code of the loaded objects, for naming backtrace addresses: object and offset,
 // which addr2line turns into functions and lines.
@@ -251,32 +242,23 @@ void append_backtrace(SignalSafeText& out, const Registers& registers) {
     append_repeats(out, repeats);
 }
 
-// The one running test whose thread has the calling thread's operating-system name; none when
-// no test or several match.
-const ThreadCrashState* test_that_started_this_thread() {
+// The running test whose thread has the calling thread's operating-system name, as a thread
+// that a test started inherits it; null when it cannot be told.
+const RunningTest* test_that_started_this_thread() {
     char own_name[16] = {};
     if (::prctl(PR_GET_NAME, own_name) != 0) {
         return nullptr;
     }
-    const ThreadCrashState* found = nullptr;
-    for (const auto& slot : running_tests) {
-        const ThreadCrashState* running = slot.load(std::memory_order_acquire);
-        if (running != nullptr &&
-            std::string_view(running->os_thread_name) == std::string_view(own_name)) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = running;
-        }
-    }
-    return found;
+    return running_test_on_thread_named(own_name);
 }
 
-double seconds_since(const timespec& start) {
+// The steady clock is CLOCK_MONOTONIC; clock_gettime reads it async-signal-safely.
+double seconds_since(std::chrono::steady_clock::time_point start) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec - start.tv_sec) +
-           static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+    const std::chrono::nanoseconds since_epoch =
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return std::chrono::duration<double>(since_epoch - start.time_since_epoch()).count();
 }
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
@@ -293,9 +275,9 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     const bool overflow = memory_fault && is_stack_overflow(address, registers.sp);
     const ThreadCrashState& state = thread_state;
     // A thread that runs no test of its own may be one that a test started.
-    const ThreadCrashState* const starter =
+    const RunningTest* const starter =
         state.test_name.empty() ? test_that_started_this_thread() : nullptr;
-    const std::string_view test_name = starter != nullptr ? starter->test_name : state.test_name;
+    const std::string_view test_name = starter != nullptr ? starter->test_name() : state.test_name;
 
     SignalSafeText cause;
     if (overflow) {
@@ -346,11 +328,11 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     }
 
     if (const CrashListener notify = listener.load()) {
-        notify(CrashFacts{signal_number, cause.view(), test_name,
-                          test_name.empty()
-                              ? 0.0
-                              : seconds_since((starter != nullptr ? *starter : state).test_started),
-                          output},
+        const double seconds =
+            test_name.empty()
+                ? 0.0
+                : seconds_since(starter != nullptr ? starter->started() : state.test_started);
+        notify(CrashFacts{signal_number, cause.view(), test_name, seconds, output},
                listener_context.load());
     }
 
@@ -488,36 +470,13 @@ CrashStack::~CrashStack() {
 }
 
 CrashContext::CrashContext(std::string_view test_name, const CaptureBuffer* capture,
-                           std::chrono::steady_clock::time_point started,
-                           std::string_view os_thread_name) noexcept {
+                           std::chrono::steady_clock::time_point started) noexcept {
     thread_state.test_name = test_name;
     thread_state.capture = capture;
-    // The steady clock is CLOCK_MONOTONIC, which the handler reads.
-    const auto since_epoch = started.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-    thread_state.test_started.tv_sec = static_cast<time_t>(seconds.count());
-    thread_state.test_started.tv_nsec =
-        static_cast<long>(std::chrono::nanoseconds(since_epoch - seconds).count());
-    const std::size_t length =
-        std::min(os_thread_name.size(), sizeof thread_state.os_thread_name - 1);
-    std::copy_n(os_thread_name.data(), length, thread_state.os_thread_name);
-    thread_state.os_thread_name[length] = '\0';
-    // Published after the fields it shows.
-    for (std::size_t slot = 0; slot < max_running_tests; ++slot) {
-        const ThreadCrashState* expected = nullptr;
-        if (running_tests[slot].compare_exchange_strong(
-                expected, &thread_state, std::memory_order_release, std::memory_order_relaxed)) {
-            thread_state.running_slot = slot;
-            break;
-        }
-    }
+    thread_state.test_started = started;
 }
 
 CrashContext::~CrashContext() {
-    if (thread_state.running_slot < max_running_tests) {
-        running_tests[thread_state.running_slot].store(nullptr, std::memory_order_release);
-        thread_state.running_slot = max_running_tests;
-    }
     thread_state.test_name = {};
     thread_state.capture = nullptr;
 }

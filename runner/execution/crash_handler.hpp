@@ -68,15 +68,12 @@ class CaptureBuffer;
 
 // The test that the calling thread runs, for its lifetime, and the buffer that captures its
 // output (may be null). Both must outlive it. A crash on a thread that runs no test is charged
-// to the one running test whose thread has that thread's operating-system name, as a thread
-// started by the test carries it.
+// to the test that started it, when running_tests.hpp can tell which.
 class CrashContext {
   public:
-    // `started`: when the test started, on the steady clock. `os_thread_name`: the operating
-    // system's name of the calling thread.
+    // `started`: when the test started, on the steady clock.
     CrashContext(std::string_view test_name, const CaptureBuffer* capture,
-                 std::chrono::steady_clock::time_point started,
-                 std::string_view os_thread_name) noexcept;
+                 std::chrono::steady_clock::time_point started) noexcept;
     ~CrashContext();
     CrashContext(const CrashContext&) = delete;
     CrashContext& operator=(const CrashContext&) = delete;

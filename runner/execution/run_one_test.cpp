@@ -6,7 +6,7 @@
 #include "runner/execution/crash_handler.hpp"
 #include "runner/execution/output_capture.hpp"
 #include "runner/execution/run_loop.hpp"
-#include "runner/execution/stray_failures.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/execution/test_call.hpp"
 #include "runner/execution/test_thread.hpp"
 
@@ -28,13 +28,13 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
     std::chrono::nanoseconds elapsed{};
     TestEnding ending;
     {
-        const ChargeableTest running(current_os_thread_name());
         std::optional<OutputCapture> redirect;
         if (!options.nocapture) {
             redirect.emplace(capture);
         }
         const Clock::time_point started = Clock::now();
-        const CrashContext crash_context(test.name, &capture, started, current_os_thread_name());
+        const RunningTest running(test.name, current_os_thread_name(), started);
+        const CrashContext crash_context(test.name, &capture, started);
         ending = call_test_function(test.function, bencher);
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the

@@ -17,7 +17,7 @@
 #include "core/environment_variables.hpp"
 #include "core/failure_state.hpp"
 #include "runner/execution/crash_handler.hpp"
-#include "runner/execution/stray_failures.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/io_error.hpp"
 #include "runner/utf8.hpp"
 
