@@ -252,13 +252,8 @@ const RunningTest* test_that_started_this_thread() {
     return running_test_on_thread_named(own_name);
 }
 
-// The steady clock is CLOCK_MONOTONIC; clock_gettime reads it async-signal-safely.
 double seconds_since(std::chrono::steady_clock::time_point start) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::chrono::nanoseconds since_epoch =
-        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    return std::chrono::duration<double>(since_epoch - start.time_since_epoch()).count();
+    return std::chrono::duration<double>(steady_clock_now_in_handler() - start).count();
 }
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
@@ -393,6 +388,14 @@ bool is_this_handler(const struct sigaction& action) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point steady_clock_now_in_handler() noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
 
 CrashHandling::CrashHandling() {
     collect_loaded_code();

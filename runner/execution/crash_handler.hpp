@@ -28,6 +28,10 @@ struct CrashFacts {
     std::string_view test_output;  // what the test had written to its capture
 };
 
+// The steady clock's time, read with clock_gettime(CLOCK_MONOTONIC), the clock behind it,
+// which a signal handler may call.
+std::chrono::steady_clock::time_point steady_clock_now_in_handler() noexcept;
+
 // Called inside the signal handler after the report on standard error, on the crashing thread:
 // async-signal-safe calls only.
 using CrashListener = void (*)(const CrashFacts& facts, void* context);

@@ -19,7 +19,6 @@ JunitReport::JunitReport(std::string path, std::string suite_name, bool show_out
       suite_name_(std::move(suite_name)),
       show_output_(show_output) {
     check_replaceable(path_);
-    ::clock_gettime(CLOCK_MONOTONIC, &created_);
     CrashHandling::set_listener(&write_after_crash, this);
 }
 
@@ -70,11 +69,7 @@ void JunitReport::write_after_crash(const CrashFacts& facts, void* context) noex
         ++counts.tests;
         ++counts.errors;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::chrono::nanoseconds run_time =
-        std::chrono::seconds(now.tv_sec - report.created_.tv_sec) +
-        std::chrono::nanoseconds(now.tv_nsec - report.created_.tv_nsec);
+    const std::chrono::nanoseconds run_time = steady_clock_now_in_handler() - report.created_;
 
     const int descriptor = ::open(report.temporary_path_.c_str(),
                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);

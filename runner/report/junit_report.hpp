@@ -9,8 +9,6 @@
 // error, before the process dies. Finished elements are kept in nodes that never move and are
 // linked only once complete, so the handler can read them while the main thread adds more.
 
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -56,7 +54,7 @@ class JunitReport {
     std::string temporary_path_;
     std::string suite_name_;
     bool show_output_;
-    timespec created_{};
+    const std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
     JunitCounts counts_;
     std::deque<Testcase> testcases_;  // a deque never moves its elements
     std::atomic<const Testcase*> first_{nullptr};
