@@ -1,6 +1,8 @@
 #include "runner/execution/signal_safe_text.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "runner/descriptor_write.hpp"
 
@@ -13,28 +15,18 @@ void SignalSafeText::append(std::string_view text) noexcept {
     size_ += count;
 }
 
+// std::to_chars neither allocates nor uses the locale: safe in a signal handler.
 void SignalSafeText::append_decimal(std::uint64_t value) noexcept {
     char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::reverse(digits, digits + count);
-    append({digits, count});
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    append({digits, static_cast<std::size_t>(end - digits)});
 }
 
 void SignalSafeText::append_hex(std::uintptr_t value) noexcept {
-    static constexpr char hex_digits[] = "0123456789abcdef";
     char digits[2 * sizeof value];
-    std::size_t count = 0;
-    do {
-        digits[count++] = hex_digits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    std::reverse(digits, digits + count);
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
     append("0x");
-    append({digits, count});
+    append({digits, static_cast<std::size_t>(end - digits)});
 }
 
 bool SignalSafeText::write_to(int descriptor) const noexcept {

@@ -24,12 +24,4 @@ std::string xml_attribute(std::string_view bytes) {
     return escaped(bytes, XmlPlace::Attribute);
 }
 
-void append_xml_text(std::string& out, std::string_view bytes) {
-    append_xml(out, bytes, XmlPlace::Text);
-}
-
-void append_xml_attribute(std::string& out, std::string_view bytes) {
-    append_xml(out, bytes, XmlPlace::Attribute);
-}
-
 }  // namespace flatland::harness::detail

@@ -30,10 +30,6 @@ std::string xml_characters(std::string_view bytes);  // XmlPlace::Bare
 std::string xml_text(std::string_view bytes);        // XmlPlace::Text
 std::string xml_attribute(std::string_view bytes);   // XmlPlace::Attribute
 
-// The same, appended to `out`.
-void append_xml_text(std::string& out, std::string_view bytes);
-void append_xml_attribute(std::string& out, std::string_view bytes);
-
 namespace xml_detail {
 
 // XML 1.0's Char production; the decoder already leaves out surrogates and values past U+10FFFF.

@@ -80,9 +80,9 @@ TEST(XmlText, CharactersAreWhatAParserGivesBack) {
 
 TEST(XmlText, AppendsAfterWhatIsThere) {
     std::string out = "<x a=\"";
-    append_xml_attribute(out, "\"\n");
+    append_xml(out, "\"\n", XmlPlace::Attribute);
     out += "\">";
-    append_xml_text(out, "<\n");
+    append_xml(out, "<\n", XmlPlace::Text);
     EXPECT_EQ(out, "<x a=\"&quot;&#10;\">&lt;\n");
 }
 
