@@ -1,12 +1,14 @@
 #pragma once
 
-// A directory of its own for a test case, so that leftover files show; removed at the end.
+// A fresh directory of its own for a test case, so that leftover files show; removed with
+// everything in it at the end.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,9 +19,11 @@ class ScratchDirectory {
   public:
     ScratchDirectory() {
         std::string pattern = ::testing::TempDir() + "flatland_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a scratch directory in " +
+                                     ::testing::TempDir());
         }
+        path_ = pattern;
     }
     ~ScratchDirectory() {
         std::error_code ignored;

@@ -9,6 +9,7 @@
 #include "console_test_support.hpp"
 #include "runner/console/console_attribute_channel.hpp"
 #include "runner/console/escape_sequence_channel.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -39,9 +40,10 @@ struct CreatedChannel {
 class ChannelCreation : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::write_bytes(scratch_.path() / "g" / "garbled", {0x1A, 0x01, 0xFF});
+        testing::write_bytes(std::filesystem::path(scratch_.path()) / "g" / "garbled",
+                             {0x1A, 0x01, 0xFF});
     }
-    std::string database() const { return scratch_.path().string(); }
+    std::string database() const { return scratch_.path(); }
 
     testing::ScratchDirectory scratch_;
 };

@@ -13,19 +13,6 @@
 
 namespace flatland::testing {
 
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "console-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a scratch directory");
-    }
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::optional<std::string> find_program(std::string_view name) {
     const char* path = std::getenv("PATH");
     std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";

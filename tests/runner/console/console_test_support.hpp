@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the console tests: a scratch directory, compiling terminfo sources with tic,
-// an environment given as a map, and an output that records what a channel writes.
+// Helpers of the console tests: compiling terminfo sources with tic, an environment given as a
+// map, and an output that records what a channel writes.
 
 #include <filesystem>
 #include <map>
@@ -14,20 +14,6 @@
 #include "runner/console/environment_lookup.hpp"
 
 namespace flatland::testing {
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // The absolute path of a program found on PATH, or nullopt.
 std::optional<std::string> find_program(std::string_view name);

@@ -12,6 +12,7 @@
 #include "runner/console/terminfo_search.hpp"
 #include "runner/io_error.hpp"
 #include "support/process.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -10,6 +10,7 @@
 #include "console_test_support.hpp"
 #include "runner/console/terminfo_capability.hpp"
 #include "runner/console/terminfo_file.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -55,7 +56,8 @@ Layout layout_of(const Bytes& bytes) {
 class TerminfoEntryTest : public ::testing::Test {
   protected:
     Bytes compile(std::string_view name, std::string_view source) {
-        return testing::read_bytes(testing::compile_terminfo(scratch_.path() / "db", name, source));
+        return testing::read_bytes(
+            testing::compile_terminfo(std::filesystem::path(scratch_.path()) / "db", name, source));
     }
 
     testing::ScratchDirectory scratch_;
@@ -160,17 +162,17 @@ TEST_F(TerminfoEntryTest, FileSizeIsCappedAtOneMebibyte) {
     Bytes bytes = compile("tst", small_entry_source);
     // Trailing data stands where the extended section would be and is ignored.
     bytes.resize(max_terminfo_file_size, 0);
-    const auto at_limit = scratch_.path() / "at-limit";
+    const auto at_limit = std::filesystem::path(scratch_.path()) / "at-limit";
     testing::write_bytes(at_limit, bytes);
     EXPECT_TRUE(read_terminfo_file(at_limit));
 
     bytes.push_back(0);
-    const auto over_limit = scratch_.path() / "over-limit";
+    const auto over_limit = std::filesystem::path(scratch_.path()) / "over-limit";
     testing::write_bytes(over_limit, bytes);
     EXPECT_FALSE(read_terminfo_file(over_limit));
     EXPECT_FALSE(parse_terminfo_entry(bytes));
 
-    EXPECT_FALSE(read_terminfo_file(scratch_.path() / "missing"));
+    EXPECT_FALSE(read_terminfo_file(std::filesystem::path(scratch_.path()) / "missing"));
     EXPECT_FALSE(read_terminfo_file(scratch_.path()));
 }
 

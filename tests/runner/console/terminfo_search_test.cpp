@@ -8,6 +8,7 @@
 #include "console_test_support.hpp"
 #include "runner/console/terminfo_capability.hpp"
 #include "runner/console/terminfo_file.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -20,7 +21,9 @@ using Strings = std::vector<std::string>;
 // a test can tell which copy was found.
 class TerminfoSearchTest : public ::testing::Test {
   protected:
-    fs::path directory(const std::string& name) { return scratch_.path() / name; }
+    fs::path directory(const std::string& name) {
+        return std::filesystem::path(scratch_.path()) / name;
+    }
 
     void add_entry(const std::string& database, int colors) {
         testing::compile_terminfo(

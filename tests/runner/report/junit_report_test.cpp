@@ -3,13 +3,10 @@
 
 #include "runner/report/junit_report.hpp"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,36 +18,15 @@
 #include "runner/report/replaced_file.hpp"
 #include "runner/report/report_sink.hpp"
 #include "support/read_file.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {
 
 using flatland::testing::read_file;
+using flatland::testing::ScratchDirectory;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
-
-// A directory of its own for each case, so that leftover files show.
-std::string fresh_directory(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "junit_report_test_" + name;
-    std::system(("rm -rf '" + path + "'").c_str());
-    ::mkdir(path.c_str(), 0777);
-    return path;
-}
-
-std::vector<std::string> directory_entries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* directory = ::opendir(path.c_str())) {
-        while (const dirent* entry = ::readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 FinishedTest timed(FinishedTest result, std::chrono::nanoseconds elapsed) {
     result.elapsed = elapsed;
@@ -97,11 +73,12 @@ const std::string every_outcome_testcases =
     "    </testcase>\n";
 
 TEST(JunitReport, WritesTheDocumentOfARunOfEveryOutcome) {
-    const std::string directory = fresh_directory("every_outcome");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     const std::string path = directory + "/report.xml";
     JunitReport report(path, "flatland-fixture", false);
     // Nothing is written before the end, and the check left nothing behind.
-    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{});
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
     for (const FinishedTest& result : every_outcome()) {
         report.add(result);
     }
@@ -117,11 +94,12 @@ TEST(JunitReport, WritesTheDocumentOfARunOfEveryOutcome) {
                   every_outcome_testcases +
                   "  </testsuite>\n"
                   "</testsuites>\n");
-    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"report.xml"});
 }
 
 TEST(JunitReport, ShowOutputPutsPassingOutputInSystemOut) {
-    const std::string directory = fresh_directory("show_output");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     JunitReport report(directory + "/r.xml", "s", true);
     report.add(finished(unit_test("a::b"), TestOutcome::Ok, "hello\n"));
     EXPECT_EQ(report.testcases(),
@@ -131,7 +109,8 @@ TEST(JunitReport, ShowOutputPutsPassingOutputInSystemOut) {
 }
 
 TEST(JunitReport, AnEmptyRunIsAnEmptySuite) {
-    const std::string directory = fresh_directory("empty");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     JunitReport report(directory + "/r.xml", "s", false);
     report.write({});
     EXPECT_EQ(read_file(directory + "/r.xml"),
@@ -145,7 +124,8 @@ TEST(JunitReport, AnEmptyRunIsAnEmptySuite) {
 
 TEST(JunitReport, AMissingDirectoryFailsBeforeTheRun) {
     try {
-        JunitReport report(fresh_directory("missing") + "/no/such/r.xml", "s", false);
+        const ScratchDirectory scratch;
+        JunitReport report(scratch.path() + "/no/such/r.xml", "s", false);
         FAIL() << "creating the report should fail";
     } catch (const IoError& error) {
         EXPECT_STREQ(error.diagnostic(), "No such file or directory (os error 2, ENOENT)");
@@ -153,17 +133,19 @@ TEST(JunitReport, AMissingDirectoryFailsBeforeTheRun) {
 }
 
 TEST(ReplacedFile, ReplacesAnExistingFileWhole) {
-    const std::string directory = fresh_directory("replace");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     const std::string path = directory + "/r.xml";
     std::ofstream(path) << "an older report, longer than the new one\n";
     replace_file(path, {"new ", "", "content\n"});
     EXPECT_EQ(read_file(path), "new content\n");
-    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"r.xml"});
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"r.xml"});
     EXPECT_EQ(temporary_path_for(path), path + "." + std::to_string(::getpid()) + ".tmp");
 }
 
 TEST(ReplacedFile, AFailedRenameRemovesTheTemporaryFile) {
-    const std::string directory = fresh_directory("rename");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     // A directory cannot be replaced by a file.
     const std::string path = directory + "/taken";
     ::mkdir(path.c_str(), 0777);
@@ -174,11 +156,12 @@ TEST(ReplacedFile, AFailedRenameRemovesTheTemporaryFile) {
     } catch (const IoError& error) {
         EXPECT_STREQ(error.diagnostic(), "Is a directory (os error 21, EISDIR)");
     }
-    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"taken"});
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"taken"});
 }
 
 TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
-    const std::string directory = fresh_directory("sink");
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path();
     const std::string path = directory + "/r.xml";
     FakeChannel channel;
     HumanReport writer(channel, false, std::nullopt, NameColumn{}, false);
