@@ -45,20 +45,8 @@ allocation_functions() {
         true
 }
 
-configure_and_build() {
-    local label="$1"
-    shift
-    cmake -S "${consumer}" -B "${scratch}/${label}" -G Ninja \
-        -DCMAKE_CXX_COMPILER="${compiler}" "$@" >"${scratch}/${label}.log" 2>&1 &&
-        cmake --build "${scratch}/${label}" >>"${scratch}/${label}.log" 2>&1 || {
-        fail "${label}: build failed"
-        cat "${scratch}/${label}.log" >&2
-        return 1
-    }
-}
-
 echo "== find_package from an install prefix"
-if configure_and_build installed -DCMAKE_PREFIX_PATH="${prefix}"; then
+if configure_and_build installed "${consumer}" -DCMAKE_PREFIX_PATH="${prefix}"; then
     check_run installed "${scratch}/installed/consumer_tests"
     [ -z "$(allocation_functions "${scratch}/installed/consumer_tests")" ] ||
         fail "installed: the program defines global allocation functions it did not ask for"
@@ -85,14 +73,15 @@ cmake -S "${scratch}/harness_only" -B "${scratch}/harness_only/build" -G Ninja \
     fail "harness only: $(cat "${scratch}/harness_only.log")"
 
 echo "== find_package, with the opt-in out-of-memory abort"
-if configure_and_build oom_abort -DCMAKE_PREFIX_PATH="${prefix}" -DCONSUMER_OOM_ABORT=ON; then
+if configure_and_build oom_abort "${consumer}" -DCMAKE_PREFIX_PATH="${prefix}" \
+    -DCONSUMER_OOM_ABORT=ON; then
     check_run oom_abort "${scratch}/oom_abort/consumer_tests"
     allocation_functions "${scratch}/oom_abort/consumer_tests" | grep -q 'operator new(unsigned long)' ||
         fail "oom_abort: flatland::oom_abort did not bring its operator new"
 fi
 
 echo "== find_package, built with --coverage"
-if configure_and_build coverage -DCMAKE_PREFIX_PATH="${prefix}" -DCMAKE_CXX_FLAGS=--coverage \
+if configure_and_build coverage "${consumer}" -DCMAKE_PREFIX_PATH="${prefix}" -DCMAKE_CXX_FLAGS=--coverage \
     -DCMAKE_EXE_LINKER_FLAGS=--coverage; then
     [ -z "$(find "${scratch}/coverage" -name '*.gcda')" ] || fail "coverage: data before any run"
     check_run coverage "${scratch}/coverage/consumer_tests"
@@ -101,7 +90,7 @@ if configure_and_build coverage -DCMAKE_PREFIX_PATH="${prefix}" -DCMAKE_CXX_FLAG
 fi
 
 echo "== find_package, built with AddressSanitizer"
-if configure_and_build asan -DCMAKE_PREFIX_PATH="${prefix}" \
+if configure_and_build asan "${consumer}" -DCMAKE_PREFIX_PATH="${prefix}" \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address; then
     # The harness itself leaves no leak behind.
@@ -118,7 +107,7 @@ fi
 
 # Without glm too: a project that uses only the harness need not have it.
 echo "== add_subdirectory of the source tree, without glm"
-if configure_and_build subdirectory -DFLATLAND_SOURCE_DIR="${source_dir}" \
+if configure_and_build subdirectory "${consumer}" -DFLATLAND_SOURCE_DIR="${source_dir}" \
     -DCMAKE_DISABLE_FIND_PACKAGE_glm=ON; then
     check_run subdirectory "${scratch}/subdirectory/consumer_tests"
 fi

@@ -12,21 +12,6 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/package_test_support.sh"
 
-# Scratch projects use Ninja unless a check asks for another generator.
-export CMAKE_GENERATOR=Ninja
-
-configure_and_build() {
-    local label="$1" source="$2"
-    shift 2
-    cmake -S "${source}" -B "${scratch}/${label}" -DCMAKE_CXX_COMPILER="${compiler}" \
-        -DCMAKE_PREFIX_PATH="${prefix}" "$@" >"${scratch}/${label}.log" 2>&1 &&
-        cmake --build "${scratch}/${label}" >>"${scratch}/${label}.log" 2>&1 || {
-        fail "${label}: build failed"
-        cat "${scratch}/${label}.log" >&2
-        return 1
-    }
-}
-
 # The test names of `ctest -N` in a build directory, one a line, in ctest's order; a disabled
 # test's name is followed by " (Disabled)".
 ctest_names() {
@@ -44,7 +29,8 @@ expect_same_lines() {
 
 echo "== examples/registered: FLATLAND_TEST functions under ctest"
 registered="${scratch}/registered"
-if configure_and_build registered "${source_dir}/examples/registered"; then
+if configure_and_build registered "${source_dir}/examples/registered" \
+    -DCMAKE_PREFIX_PATH="${prefix}"; then
     cat >"${scratch}/registered.expected" <<'NAMES'
 parsing::digits::tests::reads_every_digit
 parsing::digits::tests::reads_one_digit
@@ -67,7 +53,7 @@ fi
 
 echo "== examples/registered, multi-configuration generator"
 if CMAKE_GENERATOR="Ninja Multi-Config" configure_and_build registered_multi \
-    "${source_dir}/examples/registered"; then
+    "${source_dir}/examples/registered" -DCMAKE_PREFIX_PATH="${prefix}"; then
     # Only the default configuration, Debug, is built; ctest lists that of its -C.
     ctest_names "${scratch}/registered_multi" -C Debug >"${scratch}/registered_multi.names" ||
         fail "registered_multi: ctest -C Debug -N failed"
@@ -161,7 +147,8 @@ hang_texts=("result: Process terminated due to timeout (DISCOVERY_TIMEOUT 3 s)"
 
 echo "== tests/discovery, POST_BUILD"
 post_build="${scratch}/post_build"
-if configure_and_build post_build "${source_dir}/tests/discovery" -DDISCOVERY_MODE=POST_BUILD; then
+if configure_and_build post_build "${source_dir}/tests/discovery" \
+    -DCMAKE_PREFIX_PATH="${prefix}" -DDISCOVERY_MODE=POST_BUILD; then
     check_odd_names post_build
     for failure in crash duplicate hang; do
         # Linked again, so that the post-build step runs.
@@ -178,7 +165,8 @@ fi
 
 echo "== tests/discovery, PRE_TEST"
 pre_test="${scratch}/pre_test"
-if configure_and_build pre_test "${source_dir}/tests/discovery" -DDISCOVERY_MODE=PRE_TEST; then
+if configure_and_build pre_test "${source_dir}/tests/discovery" \
+    -DCMAKE_PREFIX_PATH="${prefix}" -DDISCOVERY_MODE=PRE_TEST; then
     [ ! -e "${pre_test}/odd_names_tests.cmake" ] || fail "pre_test: the build listed the tests"
     # The first ctest lists; the test protocol's shard and filter variables must not narrow it.
     TEST_TOTAL_SHARDS=3 TEST_SHARD_INDEX=1 TESTBRIDGE_TEST_ONLY=odd::plain \
