@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -129,6 +131,21 @@ ProcessResult run_process(const ProcessSpec& spec) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::optional<std::string> find_program(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
+    while (!directories.empty()) {
+        const auto colon = directories.find(':');
+        const auto directory = directories.substr(0, colon);
+        const auto candidate = std::filesystem::path(directory) / name;
+        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        directories = colon == std::string_view::npos ? "" : directories.substr(colon + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace flatland::testing

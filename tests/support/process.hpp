@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace flatland::testing {
@@ -30,5 +31,8 @@ struct ProcessResult {
 };
 
 ProcessResult run_process(const ProcessSpec& spec);
+
+// The absolute path of a program found on PATH, or nullopt.
+std::optional<std::string> find_program(std::string_view name);
 
 }  // namespace flatland::testing

@@ -13,21 +13,6 @@
 
 namespace flatland::testing {
 
-std::optional<std::string> find_program(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
-    while (!directories.empty()) {
-        const auto colon = directories.find(':');
-        const auto directory = directories.substr(0, colon);
-        const auto candidate = std::filesystem::path(directory) / name;
-        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-        directories = colon == std::string_view::npos ? "" : directories.substr(colon + 1);
-    }
-    return std::nullopt;
-}
-
 std::filesystem::path compile_terminfo(const std::filesystem::path& directory,
                                        std::string_view name, std::string_view source) {
     const auto tic = find_program("tic");

@@ -12,11 +12,9 @@
 
 #include "runner/console/console_output.hpp"
 #include "runner/console/environment_lookup.hpp"
+#include "support/process.hpp"
 
 namespace flatland::testing {
-
-// The absolute path of a program found on PATH, or nullopt.
-std::optional<std::string> find_program(std::string_view name);
 
 // Compiles terminfo source text into the database directory `directory` (tic -o) and returns
 // the path of the entry file tic wrote for `name`. Fails the calling test through an

@@ -4,12 +4,9 @@
 // well-formed and gives back values as a parser decodes them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,26 +15,13 @@
 
 namespace flatland::e2e {
 
-inline std::string xmllint_program() {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = directory + "/xmllint";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-inline const std::string xmllint = xmllint_program();
+inline const std::string xmllint = testing::find_program("xmllint").value_or("");
 
 inline testing::ProcessResult run_xmllint(std::vector<std::string> args) {
-    testing::ProcessSpec spec;
-    spec.program = xmllint;
-    spec.args = std::move(args);
-    return testing::run_process(spec);
+    testing::ProcessSpec call;
+    call.program = xmllint;
+    call.args = std::move(args);
+    return testing::run_process(call);
 }
 
 inline void expect_well_formed(const std::string& path) {

@@ -244,9 +244,9 @@ TEST(JunitReport, TimeLimitsAndBenchmarks) {
 
 TEST(JunitReport, TestsExecutableWithARelativePath) {
     const ScratchDirectory directory;
-    testing::ProcessSpec spec = spec_for(tests_exe, {}, {{"XML_OUTPUT_FILE", "r.xml"}});
-    spec.working_directory = directory.path();
-    const auto result = testing::run_process(spec);
+    testing::ProcessSpec in_directory = spec_for(tests_exe, {}, {{"XML_OUTPUT_FILE", "r.xml"}});
+    in_directory.working_directory = directory.path();
+    const auto result = testing::run_process(in_directory);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"r.xml"});
