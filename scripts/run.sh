@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target flatland-tests >/dev/null
-exec build/default/runner/flatland-tests "$@"
+# app/ defines the executable, so CMake builds it in that directory of the build tree.
+exec build/default/app/flatland-tests "$@"

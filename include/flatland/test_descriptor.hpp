@@ -43,6 +43,12 @@ struct TestDescriptor {
     bool failure_allowed = false;
     TestKind kind = TestKind::Unit;
     TestFunction function{};
+    // Where the test is written: the location of a report about the test as a whole, such as
+    // an exception that escaped it. Registered tests give their macro's. An entry written by
+    // hand gets the place of its initialisation from this default: on g++ the end of the
+    // outermost initialiser, so every entry of an array shares the line that closes the array;
+    // clang 14 gives each entry's own closing brace.
+    core::Location location = FLATLAND_HERE;
 
     bool is_benchmark() const noexcept { return std::holds_alternative<BenchFn>(function); }
 };

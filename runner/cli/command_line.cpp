@@ -112,11 +112,12 @@ ParseResult validate(const ParsedWords& parsed) {
         options.format = ReportFormat::Terse;
     }
 
-    if (!parsed.free_arguments.empty()) {
-        options.filter = parsed.free_arguments.front();
-    } else {
+    options.filters = parsed.free_arguments;
+    if (options.filters.empty()) {
         // A test runner's filter (Bazel's --test_filter) stands in for the command line's.
-        options.filter = read_text_variable(test_filter_variable);
+        if (auto runner_filter = read_text_variable(test_filter_variable)) {
+            options.filters.push_back(std::move(*runner_filter));
+        }
     }
     options.list = parsed.has(OptionId::List);
     options.exact = parsed.has(OptionId::Exact);
@@ -148,8 +149,8 @@ ParseResult parse_options(std::span<const std::string_view> words) {
     }
     const auto& accepted = std::get<ParsedWords>(parsed);
     if (accepted.has(OptionId::Help)) {
-        // A help option means at least one word follows the invocation name.
-        return HelpRequested{help_screen(arguments.front())};
+        // A help option means there are words, so the invocation name is there too.
+        return HelpRequested{help_screen(words.front())};
     }
     return validate(accepted);
 }

@@ -21,9 +21,10 @@ struct OptionError {
 
 using ParseResult = std::variant<HelpRequested, OptionError, RunOptions>;
 
-// `words` are all command-line words; the first (the invocation name) is skipped. Reads the
-// no-capture variable, the test protocol's filter and shard variables (an invalid shard is an
-// OptionError) and, with time options, the three time-threshold variables; an invalid
+// `words` are all command-line words; the first, the invocation name, only names the program
+// on the help screen. Every free argument is a filter. Reads the no-capture variable, the test
+// protocol's filter (used when no free argument is given) and shard variables (an invalid shard
+// is an OptionError) and, with time options, the three time-threshold variables; an invalid
 // threshold value is a failed check on the calling thread.
 ParseResult parse_options(std::span<const std::string_view> words);
 

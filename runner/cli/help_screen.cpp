@@ -140,9 +140,9 @@ void append_row(std::string& out, const OptionSpec& spec) {
 
 }  // namespace
 
-std::string help_screen(std::string_view usage_word) {
+std::string help_screen(std::string_view invocation_name) {
     std::string out = "Usage: ";
-    out += usage_word;
+    out += invocation_name;
     out += " [OPTIONS] [FILTER]\n\nOptions:\n";
     bool first = true;
     for (const OptionSpec& spec : option_table) {

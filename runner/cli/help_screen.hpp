@@ -7,7 +7,7 @@
 
 namespace flatland::harness::detail {
 
-// `usage_word` is the first command-line word after the program's invocation name.
-std::string help_screen(std::string_view usage_word);
+// `invocation_name` is the program's first command-line word (argv[0]) as given, path and all.
+std::string help_screen(std::string_view invocation_name);
 
 }  // namespace flatland::harness::detail

@@ -42,7 +42,8 @@ struct Shard {
 
 struct RunOptions {
     bool list = false;
-    std::optional<std::string> filter;
+    // A test is selected when its name matches any of them; none selects every test.
+    std::vector<std::string> filters;
     bool exact = false;
     bool force_run_in_process = false;
     bool exclude_expected_failure = false;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "runner/cli/options.hpp"
 
@@ -10,14 +12,18 @@ bool name_matches(std::string_view name, std::string_view pattern, bool exact) {
     return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
 }
 
+bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
+    return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+        return name_matches(name, pattern, exact);
+    });
+}
+
 bool is_selected(const TestDescriptor& test, const RunOptions& options) {
-    if (options.filter && !name_matches(test.name, *options.filter, options.exact)) {
+    if (!options.filters.empty() && !matches_any(test.name, options.filters, options.exact)) {
         return false;
     }
-    for (const std::string& skip : options.skip) {
-        if (name_matches(test.name, skip, options.exact)) {
-            return false;
-        }
+    if (matches_any(test.name, options.skip, options.exact)) {
+        return false;
     }
     if (options.exclude_expected_failure &&
         test.expected_failure.mode != ExpectedFailure::NotExpected) {

@@ -35,7 +35,7 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
         const Clock::time_point started = Clock::now();
         const RunningTest running(test.name, current_os_thread_name(), started);
         const CrashContext crash_context(test.name, &capture, started);
-        ending = call_test_function(test.function, bencher);
+        ending = call_test_function(test.function, bencher, test.location);
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the
         // test's failure, unless the test failed by itself already.

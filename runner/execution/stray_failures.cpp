@@ -38,6 +38,11 @@ bool record_check_failure() {
     }
 }
 
+void charge_recorded_failure(const std::string& message) {
+    stray_failures.fetch_add(1);
+    charge_stray_failure(current_os_thread_name(), message);
+}
+
 void on_terminate() {
     if (core::detail::can_leave_thread_after_uncaught_failure() && std::current_exception() &&
         record_check_failure()) {
@@ -53,9 +58,11 @@ void on_terminate() {
 
 StrayFailureHandling::StrayFailureHandling() : previous_(std::set_terminate(&on_terminate)) {
     previous_handler.store(previous_);
+    core::detail::set_unowned_failure_handler(&charge_recorded_failure);
 }
 
 StrayFailureHandling::~StrayFailureHandling() {
+    core::detail::set_unowned_failure_handler(nullptr);
     std::set_terminate(previous_);
 }
 

@@ -2,25 +2,23 @@
 
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <typeinfo>
 
+#include <flatland/check.hpp>
 #include <flatland/failure.hpp>
 
 #include "core/backtrace.hpp"
+#include "core/failure_state.hpp"
 
 namespace flatland::harness::detail {
 namespace {
 
-// Exceptions other than failed checks have no source location of their own.
-constexpr core::Location unknown_location{"<unknown location>", 0, 0};
-
-void write_report(std::string_view message) {
+void write_report(std::string_view message, core::Location where) {
     const std::string report =
-        core::detail::failure_report(message, unknown_location, core::detail::backtrace_mode());
+        core::detail::failure_report(message, where, core::detail::backtrace_mode());
     std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cerr.flush();
     std::cerr.clear();
@@ -45,35 +43,40 @@ void call_through_boundary(const TestFunction& function, Bencher& bencher) {
     }
 }
 
-}  // namespace
-
-std::string current_exception_type_name() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) {
-        return "<unknown type>";
-    }
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
-}
-
-TestEnding call_test_function(const TestFunction& function, Bencher& bencher) {
+// How the function ended, before the failures its non-fatal checks recorded are considered.
+TestEnding call_and_catch(const TestFunction& function, Bencher& bencher,
+                          core::Location test_location) {
     try {
         call_through_boundary(function, bencher);
         return TestEnding{};
     } catch (const core::CheckFailure& failure) {
         core::detail::failure_handled();
         return TestEnding{false, failure.message(), {}};
-    } catch (const std::exception& exception) {
-        std::string text = exception.what();
-        write_report(text);
+    } catch (const std::exception&) {
+        std::string text = "uncaught exception " + core::detail::describe_current_exception();
+        write_report(text, test_location);
         return TestEnding{false, std::move(text), {}};
     } catch (...) {
-        std::string type = current_exception_type_name();
-        write_report("a value of type `" + type + "` was thrown");
-        return TestEnding{false, std::nullopt, std::move(type)};
+        std::string text = "uncaught exception " + core::detail::describe_current_exception();
+        write_report(text, test_location);
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return TestEnding{false, std::nullopt, type != nullptr ? core::detail::demangled_name(*type) : "unknown"};
     }
+}
+
+}  // namespace
+
+TestEnding call_test_function(const TestFunction& function, Bencher& bencher,
+                              core::Location test_location) {
+    // A test starts with no recorded failure, whatever a previous test on this thread left.
+    static_cast<void>(core::detail::take_recorded_failure());
+    TestEnding ending = call_and_catch(function, bencher, test_location);
+    if (std::optional<core::detail::RecordedFailure> recorded =
+            core::detail::take_recorded_failure()) {
+        // The first failure decides the message, whether or not a later one ended the test.
+        ending = TestEnding{false, std::move(recorded->message), {}};
+    }
+    return ending;
 }
 
 }  // namespace flatland::harness::detail

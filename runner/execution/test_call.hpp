@@ -4,6 +4,7 @@
 // failed check, or by any other exception.
 
 #include <flatland/bencher.hpp>
+#include <flatland/location.hpp>
 #include <flatland/test_descriptor.hpp>
 
 #include "runner/execution/outcome.hpp"
@@ -13,10 +14,9 @@ namespace flatland::harness::detail {
 // Calls the test (or hands the benchmark `bencher`) through the backtrace begin marker, so that
 // short backtraces stop at the test's own code, and catches whatever ends it. A failed
 // check has already written its report; any other exception gets a report of the same layout
-// here, written to std::cerr so that it lands in the test's capture.
-TestEnding call_test_function(const TestFunction& function, Bencher& bencher);
-
-// The demangled type of the exception being handled, for failures that carry no text.
-std::string current_exception_type_name();
+// here, at the test's own location, written to std::cerr so that it lands in the test's
+// capture. A test that recorded failures of non-fatal checks fails with the first one's message.
+TestEnding call_test_function(const TestFunction& function, Bencher& bencher,
+                              core::Location test_location);
 
 }  // namespace flatland::harness::detail

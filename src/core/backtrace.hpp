@@ -20,7 +20,7 @@ void call_with_backtrace_boundary(void (*test)());
 
 // The end marker: the failure machinery calls the report writer through it. A short
 // backtrace skips every frame up to and including this one, and then the failure
-// machinery's entry points (core::fail and the equality-check helpers), so that its first
+// machinery's entry points (core::fail and the checks' failure paths), so that its first
 // frame is the function that holds the failed check.
 void call_at_backtrace_end(void (*function)(void*), void* context);
 

@@ -1,11 +1,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <csetjmp>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <typeinfo>
+#include <vector>
 
 #include <flatland/check.hpp>
 #include <flatland/failure.hpp>
@@ -24,11 +30,15 @@ thread_local bool failures_caught = false;
 // alive until the failure is caught somewhere (phase two of the unwinding destroys the scope
 // that clears it) or the thread is left through it.
 thread_local std::jmp_buf* leave_point = nullptr;
+// The first failure a non-fatal check recorded in the current test, until the harness takes it.
+thread_local std::optional<RecordedFailure> first_recorded;
+thread_local int tear_down_depth = 0;
 
 // The one-time note and the backtrace mode are the only process-wide failure state.
 std::atomic<bool> note_pending{true};
 // -1 while undecided, otherwise a BacktraceMode.
 std::atomic<int> decided_mode{-1};
+std::atomic<UnownedFailureHandler> unowned_failure_handler{nullptr};
 
 // Straight to the process's standard error, bypassing any capture: used only right before
 // the process aborts, when a capture buffer would never be shown.
@@ -52,6 +62,25 @@ struct PendingReport {
     BacktraceMode mode;
     std::string text;
 };
+
+// One line per live context, outermost first.
+void append_context_lines(std::string& report) {
+    std::vector<const ContextFrame*> frames;
+    for (const ContextFrame* frame = innermost_context; frame != nullptr; frame = frame->outer()) {
+        frames.push_back(frame);
+    }
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        report += "context: ";
+        try {
+            (*frame)->write(report);
+        } catch (...) {
+            report += "<the context threw ";
+            report += describe_current_exception();
+            report += '>';
+        }
+        report += '\n';
+    }
+}
 
 void write_pending_report(void* context) {
     auto& pending = *static_cast<PendingReport*>(context);
@@ -124,6 +153,7 @@ std::string failure_report(std::string_view message, Location where, BacktraceMo
     report += ':';
     append_decimal(report, where.column);
     report += '\n';
+    append_context_lines(report);
     if (mode == BacktraceMode::None) {
         if (note_pending.exchange(false)) {
             report += "note: run with `";
@@ -154,13 +184,120 @@ std::string_view current_thread_name() noexcept {
     return thread_name ? std::string_view(*thread_name) : std::string_view("<unnamed>");
 }
 
-std::string equality_message(std::string_view left, std::string_view right) {
-    std::string message = "assertion failed: `(left == right)`\n  left: `";
+void set_unowned_failure_handler(UnownedFailureHandler handler) noexcept {
+    unowned_failure_handler.store(handler);
+}
+
+std::optional<RecordedFailure> take_recorded_failure() noexcept {
+    return std::exchange(first_recorded, std::nullopt);
+}
+
+std::string comparison_message(std::string_view symbol, std::string_view left,
+                               std::string_view right) {
+    std::string message = "assertion failed: `(left ";
+    message += symbol;
+    message += " right)`\n  left: `";
     message += left;
     message += "`,\n right: `";
     message += right;
     message += '`';
     return message;
+}
+
+std::string near_message(std::string_view left, std::string_view right,
+                         std::string_view tolerance, std::string_view difference) {
+    std::string message = "assertion failed: `(|left - right| <= tolerance)`\n       left: `";
+    message += left;
+    message += "`,\n      right: `";
+    message += right;
+    message += "`,\n difference: `";
+    message += difference;
+    message += "`,\n  tolerance: `";
+    message += tolerance;
+    message += '`';
+    return message;
+}
+
+std::string demangled_name(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+std::string describe_current_exception() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) {
+        return "unknown exception";
+    }
+    std::string text = demangled_name(*type);
+    text += ": ";
+    try {
+        throw;
+    } catch (const std::exception& exception) {
+        text += exception.what();
+    } catch (...) {
+        text += "unknown exception";
+    }
+    return text;
+}
+
+CheckResult throws_failure(std::string_view expression, std::string_view expected,
+                           std::string_view thrown) {
+    std::string message = "assertion failed: `";
+    message += expression;
+    message += "` throws `";
+    message += expected;
+    message += "`\n expected: ";
+    message += expected;
+    message += "\n   thrown: ";
+    message += thrown;
+    return CheckResult(std::move(message));
+}
+
+CheckResult no_throw_failure(std::string_view expression, std::string_view thrown) {
+    std::string message = "assertion failed: `";
+    message += expression;
+    message += "` throws nothing\n thrown: ";
+    message += thrown;
+    return CheckResult(std::move(message));
+}
+
+namespace {
+
+std::string with_message(std::string_view head, const Message& message) {
+    std::string text(head);
+    if (!message.text().empty()) {
+        text += ": ";
+        text += message.text();
+    }
+    return text;
+}
+
+}  // namespace
+
+void fail_check(std::string_view message, Location where) {
+    if (tear_down_depth > 0) {
+        record_failure(message, where);
+        return;
+    }
+    fail(message, where);
+}
+
+void fail_check_with(std::string_view head, const Message& message, Location where) {
+    fail_check(with_message(head, message), where);
+}
+
+void record_failure_with(std::string_view head, const Message& message, Location where) {
+    record_failure(with_message(head, message), where);
+}
+
+TearDownScope::TearDownScope() noexcept {
+    ++tear_down_depth;
+}
+
+TearDownScope::~TearDownScope() {
+    --tear_down_depth;
 }
 
 }  // namespace flatland::core::detail
@@ -195,6 +332,24 @@ namespace flatland::core {
         detail::throw_leavably(message, where);
     }
     throw CheckFailure(std::string(message), where);
+}
+
+void record_failure(std::string_view message, Location where) {
+    const detail::BacktraceMode mode = detail::backtrace_mode();
+    detail::PendingReport pending{message, where, mode, {}};
+    detail::call_at_backtrace_end(&detail::write_pending_report, &pending);
+    std::cerr.write(pending.text.data(), static_cast<std::streamsize>(pending.text.size()));
+    std::cerr.flush();
+    std::cerr.clear();
+    if (!detail::failures_caught) {
+        if (const auto handler = detail::unowned_failure_handler.load()) {
+            handler(std::string(message));
+            return;
+        }
+    }
+    if (!detail::first_recorded) {
+        detail::first_recorded = detail::RecordedFailure{std::string(message), where};
+    }
 }
 
 }  // namespace flatland::core

@@ -3,8 +3,10 @@
 // The failure machinery's state as the harness sees it: the per-thread count of failures in
 // progress and thread name, the process-wide backtrace mode, and the report text.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include <flatland/location.hpp>
 
@@ -13,6 +15,19 @@ namespace flatland::core::detail {
 // The harness calls this once it has caught a CheckFailure, so that the next test on the same
 // thread starts with no failure in progress.
 void failure_handled() noexcept;
+
+// The first failure that a non-fatal check (or a check in tear-down) recorded on this thread
+// since the last call, which forgets it. The harness takes it when a test ends.
+struct RecordedFailure {
+    std::string message;
+    Location where;
+};
+std::optional<RecordedFailure> take_recorded_failure() noexcept;
+
+// Receives a failure recorded on a thread whose failures the harness does not catch (a thread
+// that a test started itself), so that it can be charged to its test; nullptr removes it.
+using UnownedFailureHandler = void (*)(const std::string& message);
+void set_unowned_failure_handler(UnownedFailureHandler handler) noexcept;
 
 // Number of failures this thread has started and not yet handled.
 int failures_in_progress() noexcept;
@@ -36,6 +51,9 @@ bool can_leave_thread_after_uncaught_failure() noexcept;
 // when can_leave_thread_after_uncaught_failure() holds, and after the handler has released
 // the uncaught exception.
 [[noreturn]] void leave_thread_after_uncaught_failure() noexcept;
+
+// The type's name as written in source, such as "std::runtime_error".
+std::string demangled_name(const std::type_info& type);
 
 enum class BacktraceMode { None, Short, Full };
 

@@ -74,6 +74,7 @@ class CleanEnvironmentTest : public ::testing::Test {
     ScopedVariable unit_{unit_time_variable, std::nullopt};
     ScopedVariable integration_{integration_time_variable, std::nullopt};
     ScopedVariable documentation_{documentation_time_variable, std::nullopt};
+    ScopedVariable runner_filter_{test_filter_variable, std::nullopt};
 };
 
 }  // namespace flatland::harness::detail::testing

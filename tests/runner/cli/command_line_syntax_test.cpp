@@ -84,31 +84,31 @@ TEST_F(CommandLineSyntax, ValueWordIsTakenWhateverItLooksLike) {
     EXPECT_EQ(options.logfile, "--list");
     EXPECT_FALSE(options.list);
     EXPECT_EQ(options.skip, (std::vector<std::string>{"--", "-"}));
-    EXPECT_FALSE(options.filter.has_value());
+    EXPECT_TRUE(options.filters.empty());
 }
 
-TEST_F(CommandLineSyntax, FreeArgumentsAnywhereOnlyTheFirstFilters) {
-    const auto result = parse({"--list", "first", "--exact", "second", "-", ""});
+TEST_F(CommandLineSyntax, EveryFreeArgumentIsAFilterInCommandLineOrder) {
+    const auto result = parse({"--list", "first", "--exact", "second", "-", "", "first"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(result)) << describe(result);
     const auto& options = std::get<RunOptions>(result);
-    EXPECT_EQ(options.filter, "first");
+    EXPECT_EQ(options.filters, (std::vector<std::string>{"first", "second", "-", "", "first"}));
     EXPECT_TRUE(options.list);
     EXPECT_TRUE(options.exact);
 
     const auto dash = parse({"-", "--list"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(dash)) << describe(dash);
-    EXPECT_EQ(std::get<RunOptions>(dash).filter, "-");
+    EXPECT_EQ(std::get<RunOptions>(dash).filters, std::vector<std::string>{"-"});
 
     const auto empty = parse({""});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(empty)) << describe(empty);
-    EXPECT_EQ(std::get<RunOptions>(empty).filter, "");
+    EXPECT_EQ(std::get<RunOptions>(empty).filters, std::vector<std::string>{""});
 }
 
 TEST_F(CommandLineSyntax, DoubleDashEndsOptions) {
     const auto result = parse({"--exact", "--", "--bogus", "--list", "--"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(result)) << describe(result);
     const auto& options = std::get<RunOptions>(result);
-    EXPECT_EQ(options.filter, "--bogus");
+    EXPECT_EQ(options.filters, (std::vector<std::string>{"--bogus", "--list", "--"}));
     EXPECT_FALSE(options.list);
     EXPECT_TRUE(options.exact);
 
@@ -134,13 +134,13 @@ TEST_F(CommandLineSyntax, ReportTimeTakesOnlyAnAttachedValue) {
     const auto separate = parse({"-Z", "unstable-options", "--report-time", "colored"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(separate)) << describe(separate);
     const auto& options = std::get<RunOptions>(separate);
-    EXPECT_EQ(options.filter, "colored");
+    EXPECT_EQ(options.filters, std::vector<std::string>{"colored"});
     ASSERT_TRUE(options.time_options.has_value());
     EXPECT_FALSE(options.time_options->colored);
 
     const auto attached = parse({"-Z", "unstable-options", "--report-time=colored"});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(attached)) << describe(attached);
-    EXPECT_FALSE(std::get<RunOptions>(attached).filter.has_value());
+    EXPECT_TRUE(std::get<RunOptions>(attached).filters.empty());
     EXPECT_TRUE(std::get<RunOptions>(attached).time_options->colored);
 
     // Without the gate the free word does not change the refusal.
@@ -177,7 +177,7 @@ TEST_F(CommandLineSyntax, HelpSkipsValidation) {
 TEST_F(CommandLineSyntax, NoWordsAtAllGivesDefaults) {
     const auto result = parse_options({});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(result)) << describe(result);
-    EXPECT_FALSE(std::get<RunOptions>(result).filter.has_value());
+    EXPECT_TRUE(std::get<RunOptions>(result).filters.empty());
     EXPECT_TRUE(std::holds_alternative<RunOptions>(parse({})));
 }
 

@@ -1,9 +1,13 @@
-// The no-capture and time-threshold variables, read while the command line is validated.
+// The no-capture, runner filter and time-threshold variables, read while the command line is
+// validated.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli_test_support.hpp"
 #include "support/capture_failure.hpp"
@@ -41,6 +45,36 @@ TEST_F(NocaptureVariable, AnyValueButZeroTurnsCaptureOff) {
 TEST_F(NocaptureVariable, ValueThatIsNotTextCountsAsUnset) {
     ScopedVariable variable(nocapture_variable, "\xFF\xFE");
     EXPECT_FALSE(nocapture());
+}
+
+class RunnerFilterVariable : public CleanEnvironmentTest {
+  protected:
+    static std::vector<std::string> filters(std::initializer_list<std::string_view> arguments) {
+        const auto result = parse(arguments);
+        if (!std::holds_alternative<RunOptions>(result)) {
+            ADD_FAILURE() << describe(result);
+            return {};
+        }
+        return std::get<RunOptions>(result).filters;
+    }
+};
+
+TEST_F(RunnerFilterVariable, IsTheOnlyFilterWhenTheCommandLineGivesNone) {
+    EXPECT_TRUE(filters({"--list"}).empty());
+    {
+        // One filter, taken whole: no separator splits it.
+        ScopedVariable variable(test_filter_variable, "angle lru:trim");
+        EXPECT_EQ(filters({"--list"}), std::vector<std::string>{"angle lru:trim"});
+        EXPECT_EQ(filters({"--skip", "x"}), std::vector<std::string>{"angle lru:trim"});
+        EXPECT_EQ(filters({"lru", "--exact", "trim"}), (std::vector<std::string>{"lru", "trim"}));
+        EXPECT_EQ(filters({"--", "--list"}), std::vector<std::string>{"--list"});
+    }
+    {
+        ScopedVariable empty(test_filter_variable, "");
+        EXPECT_EQ(filters({}), std::vector<std::string>{""});
+    }
+    ScopedVariable not_text(test_filter_variable, "\xFF");
+    EXPECT_TRUE(filters({}).empty());
 }
 
 class TimeThresholdVariables : public CleanEnvironmentTest {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli_test_support.hpp"
 #include "support/read_file.hpp"
@@ -26,18 +28,33 @@ std::string help_text(const ParseResult& result) {
 TEST_F(HelpScreen, IsWrittenOutInFull) {
     ASSERT_FALSE(expected_options.empty());
     EXPECT_EQ(help_text(parse({"--help"})),
-              "Usage: --help [OPTIONS] [FILTER]\n" + expected_options);
+              "Usage: flatland-tests [OPTIONS] [FILTER]\n" + expected_options);
 }
 
 TEST_F(HelpScreen, ShortAndLongFormsGiveTheSameScreen) {
-    EXPECT_EQ(help_text(parse({"-h"})), "Usage: -h [OPTIONS] [FILTER]\n" + expected_options);
+    EXPECT_EQ(help_text(parse({"-h"})), help_text(parse({"--help"})));
 }
 
-TEST_F(HelpScreen, UsageShowsTheFirstWordAfterTheProgramName) {
-    EXPECT_EQ(help_text(parse({"sparse", "--help"})),
-              "Usage: sparse [OPTIONS] [FILTER]\n" + expected_options);
-    EXPECT_EQ(help_text(parse({"--color=purple", "-qh"})),
-              "Usage: --color=purple [OPTIONS] [FILTER]\n" + expected_options);
+// The usage line names the program as it was invoked, whatever words follow.
+TEST_F(HelpScreen, UsageNamesTheInvocationNameAsGiven) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string_view usage;
+    };
+    const std::vector<Case> cases = {
+        {{"my_tests", "--help"}, "my_tests"},
+        {{"./my_tests", "-h"}, "./my_tests"},
+        {{"/opt/ci/build dir/app/my_tests", "--help"}, "/opt/ci/build dir/app/my_tests"},
+        {{"../app/my_tests", "sparse", "lru", "--help"}, "../app/my_tests"},
+        {{"my_tests", "--color=purple", "-qh"}, "my_tests"},
+        {{"t\xC3\xA9sts", "--help"}, "t\xC3\xA9sts"},
+        {{"", "--help"}, ""},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(help_text(parse_options(row.words)),
+                  "Usage: " + std::string(row.usage) + " [OPTIONS] [FILTER]\n" + expected_options)
+            << ::testing::PrintToString(row.words);
+    }
 }
 
 }  // namespace

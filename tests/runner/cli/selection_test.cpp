@@ -48,7 +48,7 @@ TEST(SelectTests, DefaultsSelectAllInNameOrder) {
 }
 
 struct FilterCase {
-    std::optional<std::string> filter;
+    std::vector<std::string> filters;
     bool exact;
     std::vector<std::string> skip;
     std::vector<std::string_view> selected;
@@ -58,7 +58,7 @@ class Filtering : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(Filtering, KeepsMatchingNamesAndCountsTheRest) {
     RunOptions options;
-    options.filter = GetParam().filter;
+    options.filters = GetParam().filters;
     options.exact = GetParam().exact;
     options.skip = GetParam().skip;
     const auto table = library_table();
@@ -76,35 +76,66 @@ const std::vector<std::string_view> all_six{
     "glmh::angle::tests::dir_to_angle"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Filtering,
+    OneFilter, Filtering,
     ::testing::Values(
-        FilterCase{"color", false, {}, {"color::color_type::tests::test_from_hex"}},
-        FilterCase{"color", true, {}, {}},
-        FilterCase{"color::color_type::tests::test_from_hex",
+        FilterCase{{"color"}, false, {}, {"color::color_type::tests::test_from_hex"}},
+        FilterCase{{"color"}, true, {}, {}},
+        FilterCase{{"color::color_type::tests::test_from_hex"},
                    true,
                    {},
                    {"color::color_type::tests::test_from_hex"}},
-        FilterCase{"Color", false, {}, {}}, FilterCase{"", false, {}, all_six},
-        FilterCase{"", true, {}, {}},
-        FilterCase{"angle::tests::",
+        FilterCase{{"Color"}, false, {}, {}}, FilterCase{{""}, false, {}, all_six},
+        FilterCase{{""}, true, {}, {}},
+        FilterCase{{"angle::tests::"},
                    false,
                    {},
                    {"glmh::angle::tests::angle_to_dir", "glmh::angle::tests::dir_to_angle"}},
-        FilterCase{std::nullopt,
-                   false,
-                   {"sparse_grid", "angle"},
-                   {"color::color_type::tests::test_from_hex"}},
-        FilterCase{"angle", false, {"dir_to"}, {"glmh::angle::tests::angle_to_dir"}},
+        FilterCase{{}, false, {"sparse_grid", "angle"}, {"color::color_type::tests::test_from_hex"}},
+        FilterCase{{"angle"}, false, {"dir_to"}, {"glmh::angle::tests::angle_to_dir"}},
         // Skip texts follow the exact rule as well.
-        FilterCase{std::nullopt,
+        FilterCase{{},
                    true,
                    {"angle", "glmh::angle::tests::dir_to_angle"},
                    {"collections::sparse_grid_2d::tests::test_basic_setting_removing",
                     "collections::sparse_grid_2d::tests::test_setting_at_chunk_borders",
                     "collections::sparse_grid_2d::tests::test_setting_getting_around_zero",
                     "color::color_type::tests::test_from_hex", "glmh::angle::tests::angle_to_dir"}},
-        FilterCase{std::nullopt, false, {""}, {}},
-        FilterCase{"nothing matches this", false, {}, {}}));
+        FilterCase{{}, false, {""}, {}},
+        FilterCase{{"nothing matches this"}, false, {}, {}}));
+
+// A test runs when its name matches any filter, once however many it matches.
+INSTANTIATE_TEST_SUITE_P(
+    SeveralFilters, Filtering,
+    ::testing::Values(
+        // No filter at all selects everything, with or without the exact rule.
+        FilterCase{{}, false, {}, all_six}, FilterCase{{}, true, {}, all_six},
+        FilterCase{{"dir_to", "color"},
+                   false,
+                   {},
+                   {"color::color_type::tests::test_from_hex", "glmh::angle::tests::dir_to_angle"}},
+        // Overlapping and repeated filters select a test once.
+        FilterCase{{"angle", "dir_to_angle", "glmh", "angle"},
+                   false,
+                   {},
+                   {"glmh::angle::tests::angle_to_dir", "glmh::angle::tests::dir_to_angle"}},
+        FilterCase{{"no such test", "from_hex"}, false, {}, {"color::color_type::tests::test_from_hex"}},
+        FilterCase{{"", "color"}, false, {}, all_six},
+        FilterCase{{"glmh::angle::tests::dir_to_angle", "angle",
+                    "color::color_type::tests::test_from_hex"},
+                   true,
+                   {},
+                   {"color::color_type::tests::test_from_hex", "glmh::angle::tests::dir_to_angle"}},
+        FilterCase{{"", "glmh::angle::tests::angle_to_dir"},
+                   true,
+                   {},
+                   {"glmh::angle::tests::angle_to_dir"}},
+        // Skips win over every filter.
+        FilterCase{{"sparse_grid", "color"},
+                   false,
+                   {"chunk", "zero"},
+                   {"collections::sparse_grid_2d::tests::test_basic_setting_removing",
+                    "color::color_type::tests::test_from_hex"}},
+        FilterCase{{"color", "angle"}, false, {"color", "angle"}, {}}));
 
 TEST(SelectTests, IgnoredModes) {
     std::vector<TestDescriptor> table{test("b"), test("a"), test("c")};

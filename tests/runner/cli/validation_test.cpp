@@ -128,7 +128,7 @@ RunOptions accepted(std::initializer_list<std::string_view> arguments) {
 TEST_F(Validation, DefaultsWithoutOptions) {
     const RunOptions options = accepted({});
     EXPECT_FALSE(options.list);
-    EXPECT_FALSE(options.filter.has_value());
+    EXPECT_TRUE(options.filters.empty());
     EXPECT_FALSE(options.exact);
     EXPECT_FALSE(options.force_run_in_process);
     EXPECT_FALSE(options.exclude_expected_failure);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,32 +12,57 @@
 namespace flatland::e2e {
 namespace {
 
-// Everything after the usage line, which names the first word of the command line. The unit
-// test of the help screen reads the same file.
+// Everything after the usage line, which names the program as it was invoked. The unit test of
+// the help screen reads the same file.
 const std::string help_body =
     testing::read_file(std::string(FLATLAND_SOURCE_DIR) + "/tests/golden/help_screen_body.txt");
 
+std::string usage_line(const std::string& invocation_name) {
+    return "Usage: " + invocation_name + " [OPTIONS] [FILTER]\n";
+}
+
 TEST(HelpScreen, IsWrittenWholeWhenTheCommandLineParses) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string first_word;
-    };
-    const std::vector<Case> cases = {
-        {{"--help"}, "--help"},
-        {{"-h"}, "-h"},
-        {{"color", "--help"}, "color"},
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"-h"},
+        {"color", "angle", "--help"},
         // Only parsing is checked before help: a bad value is never validated.
-        {{"--help", "--color", "bad"}, "--help"},
-        {{"--help", "--test-threads", "0", "--format", "json"}, "--help"},
+        {"--help", "--color", "bad"},
+        {"--help", "--test-threads", "0", "--format", "json"},
     };
     ASSERT_FALSE(help_body.empty());
-    for (const auto& row : cases) {
-        const auto result = run(tests_exe, row.args);
-        const std::string where = ::testing::PrintToString(row.args);
-        EXPECT_EQ(result.out, "Usage: " + row.first_word + " [OPTIONS] [FILTER]\n" + help_body)
-            << where;
+    for (const auto& args : cases) {
+        // The harness is started with its absolute path as its invocation name.
+        const auto result = run(tests_exe, args);
+        const std::string where = ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, usage_line(tests_exe) + help_body) << where;
         EXPECT_EQ(result.err, "") << where;
         EXPECT_EQ(result.exit_code, 0) << where;
+    }
+}
+
+// The usage line shows argv[0] exactly as the caller gave it, not a resolved path.
+TEST(HelpScreen, UsageNamesTheProgramAsInvoked) {
+    const std::filesystem::path executable(tests_exe);
+    const std::string file_name = executable.filename().string();
+    const std::string directory = executable.parent_path().string();
+    const std::string parent = executable.parent_path().parent_path().string();
+    struct Case {
+        std::string program;
+        std::string working_directory;
+    };
+    const std::vector<Case> cases = {
+        {"./" + file_name, directory},
+        {file_name, directory},
+        {"./" + executable.parent_path().filename().string() + "/" + file_name, parent},
+    };
+    for (const Case& row : cases) {
+        testing::ProcessSpec spec = spec_for(row.program, {"--help"});
+        spec.working_directory = row.working_directory;
+        const auto result = testing::run_process(spec);
+        EXPECT_EQ(result.out, usage_line(row.program) + help_body) << row.program;
+        EXPECT_EQ(result.err, "") << row.program;
+        EXPECT_EQ(result.exit_code, 0) << row.program;
     }
 }
 

@@ -41,33 +41,47 @@ Env trivial(int count, Env more = {}) {
 }
 
 TEST(TestProtocol, ShardsAreDisjointAndTogetherTheUnshardedSelection) {
-    const auto whole = run(fixture_exe, {"--list", "--skip", "t0007"}, trivial(23));
-    const std::vector<std::string> all = listed_names(whole.out);
-    ASSERT_EQ(all.size(), 22u) << whole.out;
-    for (const int total : {1, 2, 3, 5, 30}) {
-        std::vector<std::string> union_of_shards;
-        for (int index = 0; index < total; ++index) {
-            const Env shard = trivial(23, {{"TEST_TOTAL_SHARDS", std::to_string(total)},
-                                           {"TEST_SHARD_INDEX", std::to_string(index)}});
-            const auto listed = run(fixture_exe, {"--list", "--skip", "t0007"}, shard);
-            const std::vector<std::string> names = listed_names(listed.out);
-            // Test number i of the sorted, filtered selection belongs to shard i mod total.
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                const auto position = std::find(all.begin(), all.end(), names[i]) - all.begin();
-                EXPECT_EQ(position % total, index) << names[i];
-            }
-            union_of_shards.insert(union_of_shards.end(), names.begin(), names.end());
+    struct Selection {
+        std::vector<std::string> args;
+        std::size_t size;
+    };
+    // A skip alone, and several overlapping filters with a skip.
+    const std::vector<Selection> selections = {
+        {{"--skip", "t0007"}, 22},
+        {{"t000", "t002", "t0002", "t0013", "--skip", "t0007"}, 13},
+    };
+    for (const Selection& selection : selections) {
+        std::vector<std::string> list_args = selection.args;
+        list_args.push_back("--list");
+        const auto whole = run(fixture_exe, list_args, trivial(23));
+        const std::vector<std::string> all = listed_names(whole.out);
+        ASSERT_EQ(all.size(), selection.size) << whole.out;
+        for (const int total : {1, 2, 3, 5, 30}) {
+            std::vector<std::string> union_of_shards;
+            for (int index = 0; index < total; ++index) {
+                const Env shard = trivial(23, {{"TEST_TOTAL_SHARDS", std::to_string(total)},
+                                               {"TEST_SHARD_INDEX", std::to_string(index)}});
+                const auto listed = run(fixture_exe, list_args, shard);
+                const std::vector<std::string> names = listed_names(listed.out);
+                // Test number i of the sorted, filtered selection belongs to shard i mod total.
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    const auto position =
+                        std::find(all.begin(), all.end(), names[i]) - all.begin();
+                    EXPECT_EQ(position % total, index) << names[i];
+                }
+                union_of_shards.insert(union_of_shards.end(), names.begin(), names.end());
 
-            // A run keeps the same shard and counts the other shards' tests as filtered out.
-            const auto ran = run(fixture_exe, {"--skip", "t0007"}, shard);
-            EXPECT_EQ(ran.exit_code, 0);
-            const std::string summary = "test result: ok. " + std::to_string(names.size()) +
-                                        " passed; 0 failed; 0 ignored; 0 measured; " +
-                                        std::to_string(23 - names.size()) + " filtered out\n";
-            EXPECT_NE(ran.out.find(summary), std::string::npos) << ran.out;
+                // A run keeps the same shard and counts the other shards' tests as filtered out.
+                const auto ran = run(fixture_exe, selection.args, shard);
+                EXPECT_EQ(ran.exit_code, 0);
+                const std::string summary = "test result: ok. " + std::to_string(names.size()) +
+                                            " passed; 0 failed; 0 ignored; 0 measured; " +
+                                            std::to_string(23 - names.size()) + " filtered out\n";
+                EXPECT_NE(ran.out.find(summary), std::string::npos) << ran.out;
+            }
+            std::sort(union_of_shards.begin(), union_of_shards.end());
+            EXPECT_EQ(union_of_shards, all) << "total " << total;
         }
-        std::sort(union_of_shards.begin(), union_of_shards.end());
-        EXPECT_EQ(union_of_shards, all) << "total " << total;
     }
 }
 
@@ -152,9 +166,13 @@ TEST(TestProtocol, RunnerFilterStandsInForAMissingCommandLineFilter) {
     EXPECT_EQ(listed_names(run(tests_exe, {"--list"}, env).out),
               (std::vector<std::string>{"glmh::angle::tests::angle_to_dir",
                                         "glmh::angle::tests::dir_to_angle"}));
-    // The command line's filter wins.
+    // The command line's filters win, all of them.
     EXPECT_EQ(listed_names(run(tests_exe, {"--list", "from_hex"}, env).out),
               (std::vector<std::string>{"color::color_type::tests::test_from_hex"}));
+    EXPECT_EQ(listed_names(run(tests_exe, {"from_hex", "--list", "chunk"}, env).out),
+              (std::vector<std::string>{
+                  "collections::sparse_grid_2d::tests::test_setting_at_chunk_borders",
+                  "color::color_type::tests::test_from_hex"}));
 }
 
 }  // namespace

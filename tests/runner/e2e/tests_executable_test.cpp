@@ -37,6 +37,16 @@ struct ExpectedRun {
     int exit_code;
 };
 
+void check_runs(const std::vector<ExpectedRun>& cases) {
+    for (const auto& row : cases) {
+        const auto result = run(tests_exe, row.args);
+        const std::string where = ::testing::PrintToString(row.args);
+        EXPECT_EQ(result.out, row.out) << where;
+        EXPECT_EQ(result.err, "") << where;
+        EXPECT_EQ(result.exit_code, row.exit_code) << where;
+    }
+}
+
 TEST(TestsExecutable, ReportsAndListingsByteForByte) {
     const std::vector<ExpectedRun> cases = {
         {{"--test-threads", "1"},
@@ -106,13 +116,50 @@ TEST(TestsExecutable, ReportsAndListingsByteForByte) {
         {{"--list", "no_such_test"}, "0 tests, 0 benchmarks\n", 0},
         {{"--list", "--exact", from_hex}, from_hex + ": test\n\n1 test, 0 benchmarks\n", 0},
     };
-    for (const auto& row : cases) {
-        const auto result = run(tests_exe, row.args);
-        const std::string where = ::testing::PrintToString(row.args);
-        EXPECT_EQ(result.out, row.out) << where;
-        EXPECT_EQ(result.err, "") << where;
-        EXPECT_EQ(result.exit_code, row.exit_code) << where;
+    check_runs(cases);
+}
+
+// The human report of a serial run in which exactly `names` pass, in this order.
+std::string passing_run(const std::vector<std::string>& names) {
+    std::string text = "\nrunning " + std::to_string(names.size()) +
+                       (names.size() == 1 ? " test\n" : " tests\n");
+    for (const auto& name : names) {
+        text += "test " + name + " ... ok\n";
     }
+    return text + "\ntest result: ok. " + std::to_string(names.size()) +
+           " passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(6 - names.size()) +
+           " filtered out\n\n";
+}
+
+// A test runs when it matches any of the free arguments, once however many it matches.
+TEST(TestsExecutable, EveryFreeArgumentFilters) {
+    const std::string dir_to_angle = "glmh::angle::tests::dir_to_angle";
+    const std::string angle_to_dir = "glmh::angle::tests::angle_to_dir";
+    const std::string chunk_borders =
+        "collections::sparse_grid_2d::tests::test_setting_at_chunk_borders";
+    const std::vector<ExpectedRun> cases = {
+        {{"--test-threads", "1", "dir_to", "from_hex"},
+         passing_run({from_hex, dir_to_angle}),
+         0},
+        {{"dir_to", "--test-threads", "1", "angle", "glmh", "dir_to"},
+         passing_run({angle_to_dir, dir_to_angle}),
+         0},
+        {{"--test-threads", "1", "no_such_test", "from_hex"}, passing_run({from_hex}), 0},
+        {{"--test-threads", "1", "--exact", "color", dir_to_angle, from_hex},
+         passing_run({from_hex, dir_to_angle}),
+         0},
+        {{"--test-threads", "1", "sparse_grid", "angle", "--skip", "zero", "--skip", "removing",
+          "--skip", "angle_to"},
+         passing_run({chunk_borders, dir_to_angle}),
+         0},
+        {{"--list", "chunk", "from_hex", "chunk"},
+         chunk_borders + ": test\n" + from_hex + ": test\n\n2 tests, 0 benchmarks\n",
+         0},
+        {{"--list", "--exact", "--", dir_to_angle, "-q"},
+         dir_to_angle + ": test\n\n1 test, 0 benchmarks\n",
+         0},
+    };
+    check_runs(cases);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
