@@ -212,22 +212,18 @@ template <class Expression>
 }
 
 // The end of a failed check: its message, with the streamed text after ": ", reported as the
-// check's kind demands. Assigned from the streamed message, which binds tighter than `=`.
-[[gnu::cold]] void fail_check_with(std::string_view head, const Message& message,
-                                   Location where);
-[[gnu::cold]] void record_failure_with(std::string_view head, const Message& message,
-                                       Location where);
-
+// check's kind demands. Assigned from the streamed message, which binds tighter than `=`; out
+// of line, so that the passing path holds no more than the call.
 struct FatalCheck {
     std::string_view head;
     Location where;
-    void operator=(const Message& message) const { fail_check_with(head, message, where); }
+    [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
 
 struct NonFatalCheck {
     std::string_view head;
     Location where;
-    void operator=(const Message& message) const { record_failure_with(head, message, where); }
+    [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
 
 }  // namespace flatland::core::detail

@@ -31,12 +31,10 @@ constexpr std::string_view end_marker_name = "flatland::core::detail::call_at_ba
 
 // The failure machinery's entry points, called by the code that holds a failed check: they
 // sit right outside the end marker and tell nothing about where the check failed.
-constexpr std::array<std::string_view, 10> failure_entry_names = {
+constexpr std::array<std::string_view, 8> failure_entry_names = {
     "flatland::core::fail(",
     "flatland::core::record_failure(",
     "flatland::core::detail::fail_check(",
-    "flatland::core::detail::fail_check_with(",
-    "flatland::core::detail::record_failure_with(",
     "flatland::core::detail::FatalCheck::operator=(",
     "flatland::core::detail::NonFatalCheck::operator=(",
     "flatland::core::Checked<long>::fail_operation(",

@@ -284,11 +284,11 @@ void fail_check(std::string_view message, Location where) {
     fail(message, where);
 }
 
-void fail_check_with(std::string_view head, const Message& message, Location where) {
+void FatalCheck::operator=(const Message& message) const {
     fail_check(with_message(head, message), where);
 }
 
-void record_failure_with(std::string_view head, const Message& message, Location where) {
+void NonFatalCheck::operator=(const Message& message) const {
     record_failure(with_message(head, message), where);
 }
 

@@ -202,7 +202,10 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
     // The failure machinery, the test and the frames below the test, in order.
     const int end_marker = frame_named(frames, "flatland::core::detail::call_at_backtrace_end(");
     const int fail = frame_named(frames, "flatland::core::fail(", end_marker);
-    const int check = frame_named(frames, "probe::check_value(int)", fail);
+    // The check's out-of-line reporter, with whatever it calls on the way to fail().
+    const int reporter =
+        frame_named(frames, "flatland::core::detail::FatalCheck::operator=(", fail);
+    const int check = frame_named(frames, "probe::check_value(int)", reporter);
     const int test = frame_named(frames, "probe::test_boolean()", check);
     const int begin_marker =
         frame_named(frames, "flatland::core::detail::call_with_backtrace_boundary(", test);
@@ -210,7 +213,8 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
     const int main = frame_named(frames, "main", harness);
     ASSERT_GE(end_marker, 1) << result.err;
     EXPECT_EQ(fail, end_marker + 1) << result.err;
-    ASSERT_EQ(check, fail + 1) << result.err;
+    ASSERT_GT(reporter, fail) << result.err;
+    ASSERT_EQ(check, reporter + 1) << result.err;
     EXPECT_EQ(test, check + 1) << result.err;
     EXPECT_EQ(begin_marker, test + 1) << result.err;
     EXPECT_EQ(harness, begin_marker + 1) << result.err;

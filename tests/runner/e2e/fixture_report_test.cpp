@@ -27,7 +27,7 @@ note: panic did not contain expected string
       panic message: `"assertion failed: index < size"`,
  expected substring: `"out of \"range\""`
 ---- expect::message_non_text stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
+thread 'main' panicked at 'uncaught exception flatland::fixture::(anonymous namespace)::FixtureOddity: unknown exception', tests/fixture/outcome_table.cpp:L:C
 note: expected panic with string value,
  found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`
      expected substring: `"oddity"`
@@ -44,7 +44,7 @@ bad bytes: �� end
 thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
 
 ---- fail::non_standard_type stdout ----
-thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0
+thread 'main' panicked at 'uncaught exception flatland::fixture::(anonymous namespace)::FixtureOddity: unknown exception', tests/fixture/outcome_table.cpp:L:C
 
 ---- fail::nonzero_status stdout ----
 thread 'main' panicked at 'assertion failed: `(left == right)`
@@ -58,7 +58,7 @@ to stdout again
 thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C
 
 ---- fail::runtime_error stdout ----
-thread 'main' panicked at 'plain runtime error', <unknown location>:0:0
+thread 'main' panicked at 'uncaught exception std::runtime_error: plain runtime error', tests/fixture/outcome_table.cpp:L:C
 
 
 failures:
@@ -123,7 +123,7 @@ const std::string json_report = R"__({ "type": "suite", "event": "started", "tes
 { "type": "test", "event": "started", "name": "expect::message_mismatch" }
 { "type": "test", "name": "expect::message_mismatch", "event": "failed", "stdout": "thread 'main' panicked at 'assertion failed: index < size', tests/fixture/outcome_table.cpp:L:C\n", "message": "panic did not contain expected string\n      panic message: `\"assertion failed: index < size\"`,\n expected substring: `\"out of \\\"range\\\"\"`" }
 { "type": "test", "event": "started", "name": "expect::message_non_text" }
-{ "type": "test", "name": "expect::message_non_text", "event": "failed", "stdout": "thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0\n", "message": "expected panic with string value,\n found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`\n     expected substring: `\"oddity\"`" }
+{ "type": "test", "name": "expect::message_non_text", "event": "failed", "stdout": "thread 'main' panicked at 'uncaught exception flatland::fixture::(anonymous namespace)::FixtureOddity: unknown exception', tests/fixture/outcome_table.cpp:L:C\n", "message": "expected panic with string value,\n found non-string value: `flatland::fixture::(anonymous namespace)::FixtureOddity`\n     expected substring: `\"oddity\"`" }
 { "type": "test", "event": "started", "name": "expect::message_returns" }
 { "type": "test", "name": "expect::message_returns", "event": "failed" }
 { "type": "test", "event": "started", "name": "fail::boolean" }
@@ -133,13 +133,13 @@ const std::string json_report = R"__({ "type": "suite", "event": "started", "tes
 { "type": "test", "event": "started", "name": "fail::invalid_utf8_output" }
 { "type": "test", "name": "fail::invalid_utf8_output", "event": "failed", "stdout": "bad bytes: �� end\nthread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::non_standard_type" }
-{ "type": "test", "name": "fail::non_standard_type", "event": "failed", "stdout": "thread 'main' panicked at 'a value of type `flatland::fixture::(anonymous namespace)::FixtureOddity` was thrown', <unknown location>:0:0\n" }
+{ "type": "test", "name": "fail::non_standard_type", "event": "failed", "stdout": "thread 'main' panicked at 'uncaught exception flatland::fixture::(anonymous namespace)::FixtureOddity: unknown exception', tests/fixture/outcome_table.cpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::nonzero_status" }
 { "type": "test", "name": "fail::nonzero_status", "event": "failed", "stdout": "thread 'main' panicked at 'assertion failed: `(left == right)`\n  left: `2`,\n right: `0`: the test returned a termination value with a non-zero status code (2) which indicates a failure', include/flatland/test_descriptor.hpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::prints_then_fails" }
 { "type": "test", "name": "fail::prints_then_fails", "event": "failed", "stdout": "to stdout\nto stderr\nto stdout again\nthread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:L:C\n" }
 { "type": "test", "event": "started", "name": "fail::runtime_error" }
-{ "type": "test", "name": "fail::runtime_error", "event": "failed", "stdout": "thread 'main' panicked at 'plain runtime error', <unknown location>:0:0\n" }
+{ "type": "test", "name": "fail::runtime_error", "event": "failed", "stdout": "thread 'main' panicked at 'uncaught exception std::runtime_error: plain runtime error', tests/fixture/outcome_table.cpp:L:C\n" }
 { "type": "test", "event": "started", "name": "ignored::skipped" }
 { "type": "test", "name": "ignored::skipped", "event": "ignored" }
 { "type": "test", "event": "started", "name": "kind::documentation" }

@@ -88,6 +88,7 @@ TEST(JunitReport, FixtureRunOfEveryOutcome) {
     const std::string equality_failure =
         "assertion failed: `(left == right)`\n  left: `2`,\n right: `3`";
     const std::string non_text = "`flatland::fixture::(anonymous namespace)::FixtureOddity`";
+    const std::string oddity = "flatland::fixture::(anonymous namespace)::FixtureOddity";
     const std::string at_fixture = "', tests/fixture/outcome_table.cpp:L:C\n";
     std::vector<Testcase> expected = {
         {"abort", "fails_in_clean_up", "skipped", "", ""},
@@ -107,8 +108,8 @@ TEST(JunitReport, FixtureRunOfEveryOutcome) {
         {"expect", "message_non_text", "failure",
          "expected panic with string value,\n found non-string value: " + non_text +
              "\n     expected substring: `\"oddity\"`",
-         "thread 'main' panicked at 'a value of type " + non_text +
-             " was thrown', <unknown location>:0:0\n"},
+         "thread 'main' panicked at 'uncaught exception " + oddity + ": unknown exception" +
+             at_fixture},
         // Returned normally where a failure was expected: no failure text to quote.
         {"expect", "message_returns", "failure", "test failed", ""},
         {"fail", "boolean", "failure", "assertion failed: small > 2",
@@ -119,8 +120,8 @@ TEST(JunitReport, FixtureRunOfEveryOutcome) {
          "bad bytes: " + fffd + fffd + " end\nthread 'main' panicked at 'assertion failed: false" +
              at_fixture},
         {"fail", "non_standard_type", "failure", "test failed",
-         "thread 'main' panicked at 'a value of type " + non_text +
-             " was thrown', <unknown location>:0:0\n"},
+         "thread 'main' panicked at 'uncaught exception " + oddity + ": unknown exception" +
+             at_fixture},
         {"fail", "nonzero_status", "failure",
          "assertion failed: `(left == right)`\n  left: `2`,\n right: `0`: the test returned a "
          "termination value with a non-zero status code (2) which indicates a failure",
@@ -131,8 +132,9 @@ TEST(JunitReport, FixtureRunOfEveryOutcome) {
          "to stdout\nto stderr\nto stdout again\nthread 'main' panicked at 'assertion failed: "
          "false" +
              at_fixture},
-        {"fail", "runtime_error", "failure", "plain runtime error",
-         "thread 'main' panicked at 'plain runtime error', <unknown location>:0:0\n"},
+        {"fail", "runtime_error", "failure", "uncaught exception std::runtime_error: plain runtime error",
+         "thread 'main' panicked at 'uncaught exception std::runtime_error: plain runtime error" +
+             at_fixture},
         {"ignored", "skipped", "skipped", "", ""},
         {"kind", "documentation", "", "", ""},
         {"kind", "integration", "", "", ""},
@@ -180,7 +182,9 @@ TEST(JunitReport, NamesOutputAndMessagesFullOfMarkupAndBadBytes) {
             fffd + fffd;
         const std::string check_report = "thread 'main' panicked at '" + check_message +
                                          "', tests/fixture/markup_table.cpp:L:C\n";
-        const std::string thrown_message = "<error> & \"quoted\" 'text' ]]>" + fffd + fffd +
+        const std::string thrown_message = "uncaught exception std::runtime_error: <error> & "
+                                           "\"quoted\" 'text' ]]>" +
+                                           fffd + fffd +
                                            "\t\r\n" + fffd + fffd + " " + fffd + ".";
         const std::string passing_output = show_output ? nasty_text : "";
         const std::string passing_child = show_output ? "system-out" : "";
@@ -194,7 +198,7 @@ TEST(JunitReport, NamesOutputAndMessagesFullOfMarkupAndBadBytes) {
             {"control", "nul " + fffd + " bell " + fffd + " tab \t lf \n cr \r esc " + fffd,
              "failure", thrown_message,
              nasty_text + "thread 'main' panicked at '" + thrown_message +
-                 "', <unknown location>:0:0\n"},
+                 "', tests/fixture/markup_table.cpp:L:C\n"},
             {"deep::a::b", "]]>", passing_child, "", passing_output},
             {"expect", "<mismatch>", "failure",
              "panic did not contain expected string\n      panic message: `\"assertion failed: 1 "

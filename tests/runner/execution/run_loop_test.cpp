@@ -84,10 +84,11 @@ void bench_counting(Bencher& bencher) {
     bencher.iter([] { return 1 + 1; });
 }
 
-TestDescriptor entry(std::string_view name, TestFn function) {
+TestDescriptor entry(std::string_view name, TestFn function, core::Location where = FLATLAND_HERE) {
     TestDescriptor test;
     test.name = name;
     test.function = function;
+    test.location = where;
     return test;
 }
 
@@ -194,8 +195,10 @@ TEST(RunLoop, ThreadTestsReportFailuresUnderTheirFullName) {
 
     const FinishedTest& plain = sink.finished.at("suite::runtime_error");
     EXPECT_EQ(plain.outcome.kind, TestOutcome::Failed);
-    EXPECT_EQ(plain.output.rfind("thread 'suite::runtime_error' panicked at 'plain exception', "
-                                 "<unknown location>:0:0\n",
+    // An exception that escapes a test is named with its type, at the test's location.
+    EXPECT_EQ(plain.output.rfind("thread 'suite::runtime_error' panicked at 'uncaught exception "
+                                 "std::runtime_error: plain exception', "
+                                 "tests/runner/execution/run_loop_test.cpp:183:",
                                  0),
               0u)
         << plain.output;
