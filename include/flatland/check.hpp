@@ -21,7 +21,6 @@
 // it fails. Integers compare by value, whatever their signedness, and C strings by text.
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,6 +79,9 @@ template <class T>
 inline constexpr bool is_c_string =
     std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
 
+// C strings compare by text; a null pointer comes before every string.
+int compare_c_strings(const char* left, const char* right) noexcept;
+
 struct Equal {
     static constexpr std::string_view symbol = "==";
     template <class L, class R>
@@ -87,9 +89,7 @@ struct Equal {
         if constexpr (is_compared_integer<L> && is_compared_integer<R>) {
             return std::cmp_equal(left, right);
         } else if constexpr (is_c_string<L> && is_c_string<R>) {
-            const char* l = left;
-            const char* r = right;
-            return l == r || (l != nullptr && r != nullptr && std::strcmp(l, r) == 0);
+            return compare_c_strings(left, right) == 0;
         } else {
             return static_cast<bool>(left == right);
         }
@@ -116,6 +116,8 @@ struct NotEqual {
         static constexpr bool holds(const L& left, const R& right) {             \
             if constexpr (is_compared_integer<L> && is_compared_integer<R>) {    \
                 return std::integer_compare(left, right);                        \
+            } else if constexpr (is_c_string<L> && is_c_string<R>) {            \
+                return compare_c_strings(left, right) op 0;                      \
             } else {                                                             \
                 return static_cast<bool>(left op right);                         \
             }                                                                    \
@@ -149,11 +151,13 @@ template <class Comparison, class Left, class Right>
 std::string near_message(std::string_view left, std::string_view right,
                          std::string_view tolerance, std::string_view difference);
 
-template <class Left, class Right, class Tolerance>
+// Shows the operands as written, not as converted for the comparison.
+template <class Left, class Right, class Tolerance, class Difference>
 [[gnu::cold, gnu::noinline]] CheckResult describe_distance(Left left, Right right,
-                                                           Tolerance tolerance) {
+                                                           Tolerance tolerance,
+                                                           Difference difference) {
     return CheckResult(near_message(text_form(left), text_form(right), text_form(tolerance),
-                                    text_form(std::abs(left - right))));
+                                    text_form(difference)));
 }
 
 template <class Left, class Right, class Tolerance>
@@ -165,12 +169,13 @@ template <class Left, class Right, class Tolerance>
     using Common = std::common_type_t<Left, Right, Tolerance, float>;
     const Common left = operands.left;
     const Common right = operands.right;
+    const Common difference = std::abs(left - right);
     // Equal values are near even when infinite; a NaN is near nothing.
-    if (left == right || std::abs(left - right) <= static_cast<Common>(tolerance)) [[likely]] {
+    if (left == right || difference <= static_cast<Common>(tolerance)) [[likely]] {
         return CheckResult();
     }
-    return describe_distance<Common, Common, Common>(left, right,
-                                                     static_cast<Common>(tolerance));
+    return describe_distance<Left, Right, Tolerance, Common>(operands.left, operands.right,
+                                                             tolerance, difference);
 }
 
 // "std::runtime_error: what it said" for the exception being handled; for an exception that is
@@ -264,9 +269,10 @@ struct NonFatalCheck {
             [&] { static_cast<void>(expression); }, #expression, #__VA_ARGS__),           \
         Reporter)
 
-#define FLATLAND_DETAIL_NO_THROW(Reporter, expression)                                          \
-    FLATLAND_DETAIL_CHECK(::flatland::core::detail::check_no_throw(                             \
-                              [&] { static_cast<void>(expression); }, #expression),            \
+// The expression may hold commas of its own, as a lambda or a braced initialiser does.
+#define FLATLAND_DETAIL_NO_THROW(Reporter, ...)                                              \
+    FLATLAND_DETAIL_CHECK(::flatland::core::detail::check_no_throw(                           \
+                              [&] { static_cast<void>(__VA_ARGS__); }, #__VA_ARGS__),        \
                           Reporter)
 
 #define FLATLAND_ASSERT(...) FLATLAND_DETAIL_CONDITION(FatalCheck, __VA_ARGS__)
@@ -281,7 +287,7 @@ struct NonFatalCheck {
     FLATLAND_DETAIL_NEAR(FatalCheck, left, right, tolerance)
 #define FLATLAND_ASSERT_THROWS(expression, ...) \
     FLATLAND_DETAIL_THROWS(FatalCheck, expression, __VA_ARGS__)
-#define FLATLAND_ASSERT_NO_THROW(expression) FLATLAND_DETAIL_NO_THROW(FatalCheck, expression)
+#define FLATLAND_ASSERT_NO_THROW(...) FLATLAND_DETAIL_NO_THROW(FatalCheck, __VA_ARGS__)
 #define FLATLAND_ASSERT_EQ_MSG(left, right, message) FLATLAND_ASSERT_EQ(left, right) << (message)
 
 #define FLATLAND_EXPECT(...) FLATLAND_DETAIL_CONDITION(NonFatalCheck, __VA_ARGS__)
@@ -299,5 +305,5 @@ struct NonFatalCheck {
     FLATLAND_DETAIL_NEAR(NonFatalCheck, left, right, tolerance)
 #define FLATLAND_EXPECT_THROWS(expression, ...) \
     FLATLAND_DETAIL_THROWS(NonFatalCheck, expression, __VA_ARGS__)
-#define FLATLAND_EXPECT_NO_THROW(expression) FLATLAND_DETAIL_NO_THROW(NonFatalCheck, expression)
+#define FLATLAND_EXPECT_NO_THROW(...) FLATLAND_DETAIL_NO_THROW(NonFatalCheck, __VA_ARGS__)
 #define FLATLAND_EXPECT_EQ_MSG(left, right, message) FLATLAND_EXPECT_EQ(left, right) << (message)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -190,6 +191,13 @@ void set_unowned_failure_handler(UnownedFailureHandler handler) noexcept {
 
 std::optional<RecordedFailure> take_recorded_failure() noexcept {
     return std::exchange(first_recorded, std::nullopt);
+}
+
+int compare_c_strings(const char* left, const char* right) noexcept {
+    if (left == nullptr || right == nullptr) {
+        return left == right ? 0 : (left == nullptr ? -1 : 1);
+    }
+    return std::strcmp(left, right);
 }
 
 std::string comparison_message(std::string_view symbol, std::string_view left,

@@ -1,9 +1,11 @@
-// The three check forms: what they say when they fail, and what they cost when they hold.
+// The checks: what they say when they fail, and what they cost when they hold.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 namespace {
 
 using flatland::testing::capture_failure;
+using flatland::testing::capture_recorded;
 using flatland::testing::source_at;
 using ::testing::StartsWith;
 
@@ -132,6 +135,222 @@ TEST(Check, ReportIsWrittenToTheStandardErrorStream) {
         "thread 'check::report' panicked at 'assertion failed: 1 > 2', " + failure->file + ":" +
         std::to_string(failure->line) + ":" + std::to_string(failure->column) + "\n";
     EXPECT_THAT(failure->report, StartsWith(first_line));
+}
+
+std::string comparison(const std::string& symbol, const std::string& left,
+                       const std::string& right) {
+    return "assertion failed: `(left " + symbol + " right)`\n  left: `" + left +
+           "`,\n right: `" + right + "`";
+}
+
+// Each comparison holds where it should and, where it does not, shows its own operator in the
+// equality check's shape. Integers compare by value whatever their signedness, C strings by text.
+TEST(Check, ComparisonFamilyHoldsAndFailsWithItsOwnOperator) {
+    const char left_text[] = "apple";
+    const char* const right_text = "apricot";
+    const char* const null_text = nullptr;
+    FLATLAND_ASSERT_NE(1, 2);
+    FLATLAND_ASSERT_LT(-1, 0u);
+    FLATLAND_ASSERT_LE(2, 2);
+    FLATLAND_ASSERT_GT(std::uint64_t{1} << 63, std::int64_t{-1});
+    FLATLAND_ASSERT_GE(2.5, 2.5);
+    FLATLAND_ASSERT_LT(left_text, right_text);
+    FLATLAND_ASSERT_LT(null_text, left_text);
+    FLATLAND_ASSERT_EQ(left_text, std::string("apple").c_str());
+    FLATLAND_ASSERT_NE(null_text, right_text);
+
+    struct Case {
+        std::optional<flatland::testing::RaisedFailure> failure;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {capture_failure([] { FLATLAND_ASSERT_NE(3, 3); }), comparison("!=", "3", "3")},
+        {capture_failure([] { FLATLAND_ASSERT_LT(0u, -1); }), comparison("<", "0", "-1")},
+        {capture_failure([] { FLATLAND_ASSERT_LE(2, 1); }), comparison("<=", "2", "1")},
+        {capture_failure([] { FLATLAND_ASSERT_GT(-1, 0u); }), comparison(">", "-1", "0")},
+        {capture_failure([] { FLATLAND_ASSERT_GE(1.5, 2.0); }), comparison(">=", "1.5", "2")},
+        {capture_failure([&] { FLATLAND_ASSERT_GT(left_text, right_text); }),
+         comparison(">", "\"apple\"", "\"apricot\"")},
+        {capture_failure([&] { FLATLAND_ASSERT_EQ(null_text, right_text); }),
+         comparison("==", "nullptr", "\"apricot\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_TRUE(c.failure);
+        EXPECT_EQ(c.failure->message, c.expected);
+    }
+}
+
+TEST(Check, NearComparesWithinTheToleranceAndShowsTheOperandsAsWritten) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    FLATLAND_ASSERT_NEAR(0.1 + 0.2, 0.3, 1e-12);
+    FLATLAND_ASSERT_NEAR(1, 1.25, 0.25);
+    FLATLAND_ASSERT_NEAR(infinity, infinity, 0.0);
+
+    const auto failure = capture_failure([] { FLATLAND_ASSERT_NEAR(3, 3.5, 0.25); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message,
+              "assertion failed: `(|left - right| <= tolerance)`\n       left: `3`,\n      "
+              "right: `3.5`,\n difference: `0.5`,\n  tolerance: `0.25`");
+    // A NaN is near nothing, not even itself, and infinities are only near themselves.
+    EXPECT_TRUE(capture_failure([] { FLATLAND_ASSERT_NEAR(std::nan(""), std::nan(""), 1.0); }));
+    EXPECT_TRUE(capture_failure([&] { FLATLAND_ASSERT_NEAR(infinity, 1e308, 1e308); }));
+}
+
+struct ParseError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct NotAnError {};
+
+int parse(const std::string& text) {
+    if (text.empty()) {
+        throw ParseError("empty input");
+    }
+    if (text == "?") {
+        throw NotAnError{};
+    }
+    return std::stoi(text);
+}
+
+TEST(Check, ThrowsNamesTheExpectedAndTheThrownType) {
+    FLATLAND_ASSERT_THROWS(parse(""), ParseError);
+    FLATLAND_ASSERT_THROWS(parse(""), std::runtime_error);  // a base class matches too
+    FLATLAND_ASSERT_NO_THROW(parse("12"));
+
+    struct Case {
+        std::optional<flatland::testing::RaisedFailure> failure;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {capture_failure([] { FLATLAND_ASSERT_THROWS(parse("1"), ParseError); }),
+         "assertion failed: `parse(\"1\")` throws `ParseError`\n expected: ParseError\n   "
+         "thrown: nothing"},
+        {capture_failure([] { FLATLAND_ASSERT_THROWS(parse("x"), ParseError); }),
+         "assertion failed: `parse(\"x\")` throws `ParseError`\n expected: ParseError\n   "
+         "thrown: std::invalid_argument: stoi"},
+        {capture_failure([] { FLATLAND_ASSERT_NO_THROW(parse("")); }),
+         "assertion failed: `parse(\"\")` throws nothing\n thrown: (anonymous "
+         "namespace)::ParseError: empty input"},
+        {capture_failure([] { FLATLAND_ASSERT_NO_THROW(parse("?")); }),
+         "assertion failed: `parse(\"?\")` throws nothing\n thrown: (anonymous "
+         "namespace)::NotAnError: unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_TRUE(c.failure);
+        EXPECT_EQ(c.failure->message, c.expected);
+    }
+}
+
+// A check failing inside the checked expression ends the test with its own message.
+TEST(Check, ExceptionChecksLetAFailedCheckInsideThemThrough) {
+    const auto failure = capture_failure([] {
+        FLATLAND_ASSERT_NO_THROW([] { FLATLAND_ASSERT_EQ(1, 2); }());
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, comparison("==", "1", "2"));
+}
+
+TEST(Check, AnyCheckTakesAStreamedMessage) {
+    const int row = 3;
+    struct Case {
+        std::optional<flatland::testing::RaisedFailure> failure;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {capture_failure([&] { FLATLAND_ASSERT(row > 4) << "row " << row; }),
+         "assertion failed: row > 4: row 3"},
+        {capture_failure([&] { FLATLAND_ASSERT_LT(row, 2) << "limit " << 2 << '!'; }),
+         comparison("<", "3", "2") + ": limit 2!"},
+        {capture_failure([&] { FLATLAND_ASSERT_THROWS(parse("1"), ParseError) << "input 1"; }),
+         "assertion failed: `parse(\"1\")` throws `ParseError`\n expected: ParseError\n   "
+         "thrown: nothing: input 1"},
+        // Values that are not text show their text forms.
+        {capture_failure([&] { FLATLAND_ASSERT(false) << std::optional<int>(row); }),
+         "assertion failed: false: Some(3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_TRUE(c.failure);
+        EXPECT_EQ(c.failure->message, c.expected);
+    }
+}
+
+// A message is only built when its check fails.
+TEST(Check, StreamedMessageIsNotEvaluatedWhileTheCheckHolds) {
+    int built = 0;
+    auto count = [&] { return ++built; };
+    FLATLAND_ASSERT_EQ(1, 1) << count();
+    FLATLAND_EXPECT(true) << count();
+    EXPECT_EQ(built, 0);
+}
+
+// A check stays one statement: an `else` after it belongs to the caller's `if`.
+TEST(Check, CheckIsOneStatementInsideIfElse) {
+    int branch = 0;
+    if (branch == 1)
+        FLATLAND_ASSERT_EQ(branch, 1);
+    else
+        branch = 2;
+    EXPECT_EQ(branch, 2);
+}
+
+TEST(Check, ExpectReportsAtOnceAndTheTestGoesOnWithTheFirstMessage) {
+    bool reached_end = false;
+    const auto recorded = capture_recorded([&] {
+        FLATLAND_EXPECT_EQ(1, 2);
+        FLATLAND_EXPECT(1 > 2) << "second";
+        FLATLAND_EXPECT_NE(2, 2);
+        FLATLAND_EXPECT_LT(2, 1);
+        FLATLAND_EXPECT_LE(2, 1);
+        FLATLAND_EXPECT_GT(1, 2);
+        FLATLAND_EXPECT_GE(1, 2);
+        FLATLAND_EXPECT_NEAR(1.0, 2.0, 0.5);
+        FLATLAND_EXPECT_THROWS(parse("1"), ParseError);
+        FLATLAND_EXPECT_NO_THROW(parse(""));
+        FLATLAND_EXPECT_EQ_MSG(1, 2, "last");
+        reached_end = true;
+    });
+    EXPECT_TRUE(reached_end);
+    ASSERT_TRUE(recorded.first);
+    EXPECT_EQ(recorded.first->message, comparison("==", "1", "2"));
+    EXPECT_EQ(recorded.first->where.file, std::string_view("tests/core/check_test.cpp"));
+    // Every failure wrote its own report, in order.
+    const std::string& reports = recorded.reports;
+    std::size_t reports_written = 0;
+    for (std::size_t at = reports.find("panicked at '"); at != std::string::npos;
+         at = reports.find("panicked at '", at + 1)) {
+        ++reports_written;
+    }
+    EXPECT_EQ(reports_written, 11u) << reports;
+    EXPECT_LT(reports.find("assertion failed: 1 > 2: second"), reports.find("`(left != right)`"));
+    EXPECT_NE(reports.find(": last'"), std::string::npos) << reports;
+}
+
+TEST(Check, ContextLinesFollowTheReportOutermostFirstWhileTheirScopeLasts) {
+    flatland::core::detail::set_current_thread_name("check::context");
+    int row = 1;
+    const std::string name = "grid";
+    const auto failure = capture_failure([&] {
+        FLATLAND_CONTEXT("table ", name);
+        for (row = 1; row <= 3; ++row) {
+            FLATLAND_CONTEXT("row ", row, " of ", 3);
+            FLATLAND_ASSERT(row < 2);
+        }
+    });
+    ASSERT_TRUE(failure);
+    // The context is not part of the message, which expected-failure texts and JUnit show.
+    EXPECT_EQ(failure->message, "assertion failed: row < 2");
+    EXPECT_THAT(failure->report,
+                StartsWith("thread 'check::context' panicked at 'assertion failed: row < 2', " +
+                           failure->file + ":" + std::to_string(failure->line) + ":" +
+                           std::to_string(failure->column) +
+                           "\ncontext: table grid\ncontext: row 2 of 3\n"));
+
+    // Once the scopes are left, reports carry no context.
+    const auto later = capture_failure([] { FLATLAND_ASSERT(false); });
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->report.find("context:"), std::string::npos) << later->report;
 }
 
 }  // namespace

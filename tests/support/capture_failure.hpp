@@ -51,6 +51,28 @@ std::optional<RaisedFailure> capture_failure(Callable&& callable) {
     return raised;
 }
 
+// Runs a callable whose non-fatal checks may fail, and hands back the first failure they
+// recorded along with everything the checks wrote to std::cerr.
+struct RecordedFailures {
+    std::optional<core::detail::RecordedFailure> first;
+    std::string reports;
+};
+
+template <class Callable>
+RecordedFailures capture_recorded(Callable&& callable) {
+    static_cast<void>(core::detail::take_recorded_failure());
+    std::ostringstream reports;
+    std::streambuf* const previous = std::cerr.rdbuf(reports.rdbuf());
+    try {
+        std::forward<Callable>(callable)();
+    } catch (...) {
+        std::cerr.rdbuf(previous);
+        throw;
+    }
+    std::cerr.rdbuf(previous);
+    return RecordedFailures{core::detail::take_recorded_failure(), reports.str()};
+}
+
 // The source text at a failure's location, from its column to the end of the line: lets a
 // test check that a location designates the expression it should without pinning numbers.
 inline std::string source_at(const RaisedFailure& failure) {
