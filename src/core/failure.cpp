@@ -355,7 +355,10 @@ void record_failure(std::string_view message, Location where) {
             return;
         }
     }
-    if (!detail::first_recorded) {
+    // A tear-down that runs while the test is already leaving by a failure or an exception
+    // comes after that first failure, which the harness catches and keeps.
+    const bool leaving_already = detail::tear_down_depth > 0 && std::uncaught_exceptions() > 0;
+    if (!detail::first_recorded && !leaving_already) {
         detail::first_recorded = detail::RecordedFailure{std::string(message), where};
     }
 }
