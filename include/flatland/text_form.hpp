@@ -15,7 +15,8 @@
 //     strings and C strings      "text" with escapes; u8"", u"", U"" and L"" for the others;
 //                                a null C string as nullptr
 //     pointers, nullptr          0x7ffd5a2c, nullptr; smart pointers (anything with element_type
-//                                and a get() returning a pointer) the same way, never the pointee
+//                                and a get() returning a pointer) the same way, never the pointee;
+//                                weak pointers as what they observe, nullptr once it is gone
 //     optionals                  None, Some(1)
 //     enumerations               Colour(2): the unqualified type name and the underlying value
 //     ranges                     [1, 2, 3]; maps {"k": 1}; sets {1, 2}
@@ -106,6 +107,14 @@ concept SmartPointer = requires(const T& value) {
     typename T::element_type;
     { value.get() } -> std::convertible_to<const volatile void*>;
     requires std::is_pointer_v<decltype(value.get())>;
+};
+
+// Recognised by what locking it gives.
+template <class T>
+concept WeakPointer = requires(const T& value) {
+    typename T::element_type;
+    { value.expired() } -> std::convertible_to<bool>;
+    requires SmartPointer<std::remove_cvref_t<decltype(value.lock())>>;
 };
 
 template <class T>
@@ -340,6 +349,9 @@ void append_built_in_form(std::string& out, const T& value) {
         append_duration_unit(out, T::period::num, T::period::den);
     } else if constexpr (SmartPointer<T>) {
         append_pointer(out, value.get());
+    } else if constexpr (WeakPointer<T>) {
+        // What it observes, if that still lives: its own bytes would show its control block.
+        append_pointer(out, value.lock().get());
     } else if constexpr (access::VariantLike<T>) {
         if (value.valueless_by_exception()) {
             out += "valueless_by_exception";

@@ -211,6 +211,8 @@ TEST(TextForm, PointersShowAddressesNeverPointees) {
     const int* const null = nullptr;
     const auto unique = std::make_unique<int>(1);
     const std::shared_ptr<int> shared = std::make_shared<int>(2);
+    const std::weak_ptr<int> observer = shared;
+    std::weak_ptr<int> expired = std::make_shared<int>(3);
     const unsigned char bytes[2] = {'h', 0};
     expect_forms({
         {text_form(&value), address_of(&value)},
@@ -224,6 +226,8 @@ TEST(TextForm, PointersShowAddressesNeverPointees) {
         {text_form(std::unique_ptr<int[]>(nullptr)), "nullptr"},
         {text_form(shared), address_of(shared.get())},
         {text_form(std::shared_ptr<int>()), "nullptr"},
+        {text_form(observer), address_of(shared.get())},
+        {text_form(expired), "nullptr"},
         {text_form(std::vector<const int*>{&value, nullptr}),
          "[" + address_of(&value) + ", nullptr]"},
     });
