@@ -18,14 +18,17 @@
 //                                and a get() returning a pointer) the same way, never the pointee;
 //                                weak pointers as what they observe, nullptr once it is gone
 //     optionals                  None, Some(1)
-//     enumerations               Colour(2): the unqualified type name and the underlying value
+//     enumerations               Colour(2): the type's short name and the underlying value
 //     ranges                     [1, 2, 3]; maps {"k": 1}; sets {1, 2}
 //     pairs and tuples           (1, "p")
 //     variants                   the active alternative's form, or valueless_by_exception
 //     durations                  5ms, 3s, 1min, 7[1/3]s (other ratios as [num/den]s or [num]s)
 //     error codes                generic:2 (No such file or directory)
 //     paths                      "/tmp/x"
-//     anything else              Opaque{0a 00 00 00}: its unqualified name and its first bytes
+//     anything else              Opaque{0a 00 00 00}: its short name and its first bytes
+//
+// A short name is the type's name without any scope, spelt the same by g++ and clang++:
+// `app::Box<std::int64_t>` reads `Box<long>`, lambdas `<lambda>`, unnamed types `<unnamed enum>`.
 //
 // The standard types are recognised by their members rather than by name, so this header
 // needs none of their headers.
@@ -70,10 +73,11 @@ void append_address(std::string& out, std::uintptr_t address);
 void append_duration_unit(std::string& out, std::intmax_t num, std::intmax_t den);
 void append_error_code(std::string& out, std::string_view category, int value,
                        std::string_view message);
-void append_opaque(std::string& out, std::string_view type_name, const unsigned char* bytes,
-                   std::size_t size);
-// `ns::Outer<ns::T>::Inner` -> `Inner`: the name without the scopes it is declared in.
-std::string_view unqualified_type_name(std::string_view name);
+// `{0a 00 00 00}`: the first bytes of a value without a form.
+void append_opaque(std::string& out, const unsigned char* bytes, std::size_t size);
+// Appends a type's name as g++ and clang++ both spell it, without scopes: `app::Box<long int>`
+// and `app::Box<long>` both read `Box<long>`.
+void append_type_name(std::string& out, std::string_view name);
 
 template <class T>
 concept HasOwnTextForm = requires(std::string& out, const T& value) {
@@ -298,7 +302,7 @@ void append_built_in_form(std::string& out, const T& value) {
     } else if constexpr (std::is_floating_point_v<T>) {
         append_number(out, value);
     } else if constexpr (std::is_enum_v<T>) {
-        out += unqualified_type_name(type_name<T>());
+        append_type_name(out, type_name<T>());
         out += '(';
         append_number(out, +static_cast<std::underlying_type_t<T>>(value));
         out += ')';
@@ -371,12 +375,12 @@ void append_built_in_form(std::string& out, const T& value) {
     } else if constexpr (access::TupleLike<T>) {
         access::append_tuple(out, value, std::make_index_sequence<std::tuple_size<T>::value>());
     } else if constexpr (std::is_empty_v<T>) {
-        out += unqualified_type_name(type_name<T>());
+        append_type_name(out, type_name<T>());
         out += "{}";
     } else {
         // No form: the type's name and its bytes, which at least tell two values apart.
-        append_opaque(out, unqualified_type_name(type_name<T>()),
-                      &reinterpret_cast<const unsigned char&>(value), sizeof(T));
+        append_type_name(out, type_name<T>());
+        append_opaque(out, &reinterpret_cast<const unsigned char&>(value), sizeof(T));
     }
 }
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include <flatland/text_form.hpp>
 
 namespace flatland::core {
@@ -147,6 +150,194 @@ constexpr DurationUnit duration_units[] = {
     {86'400, 1, "d"},
 };
 
+bool is_word_char(char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::size_t word_end(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_word_char(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+bool is_opening(char c) {
+    return c == '<' || c == '(' || c == '[' || c == '{';
+}
+bool is_closing(char c) {
+    return c == '>' || c == ')' || c == ']' || c == '}';
+}
+
+// Past the bracket that closes the one at `open`.
+std::size_t group_end(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t at = open; at < text.size(); ++at) {
+        if (is_opening(text[at])) {
+            ++depth;
+        } else if (is_closing(text[at]) && --depth == 0) {
+            return at + 1;
+        }
+    }
+    return text.size();
+}
+
+// Removes the scope that ends `out` (`app`, `Outer<int>`, `f()`, `<lambda>` before a `::`), up
+// to the space or bracket before it.
+void drop_scope(std::string& out) {
+    while (!out.empty()) {
+        if (is_word_char(out.back())) {
+            while (!out.empty() && is_word_char(out.back())) {
+                out.pop_back();
+            }
+        } else if (is_closing(out.back())) {
+            int depth = 0;
+            do {
+                if (is_closing(out.back())) {
+                    ++depth;
+                } else if (is_opening(out.back())) {
+                    --depth;
+                }
+                out.pop_back();
+            } while (depth > 0 && !out.empty());
+        } else {
+            return;
+        }
+    }
+}
+
+// Past the standard library's default template arguments that start at `at` and end an
+// argument list, or `at` itself when anything else follows them. g++ spells them out for some
+// arguments of variadic templates (`Box<std::vector<int, std::allocator<int> > >`), clang++ never.
+std::size_t skip_default_arguments(std::string_view name, std::size_t at) {
+    static constexpr std::string_view defaults[] = {
+        ", std::char_traits<", ", std::allocator<", ", std::less<",
+        ", std::equal_to<",    ", std::hash<",      ", std::default_delete<",
+    };
+    std::size_t end = at;
+    while (true) {
+        const std::string_view rest = name.substr(end);
+        const auto found =
+            std::find_if(std::begin(defaults), std::end(defaults),
+                         [&](std::string_view start) { return rest.starts_with(start); });
+        if (found == std::end(defaults)) {
+            break;
+        }
+        end = group_end(name, end + found->size() - 1);
+    }
+    while (end < name.size() && name[end] == ' ') {
+        ++end;
+    }
+    return end > at && end < name.size() && name[end] == '>' ? end : at;
+}
+
+// The first half of what g++ and clang++ spell differently, spelt one way: no scopes
+// (`std::vector<app::Item>` reads `vector<Item>`), which also removes their different anonymous
+// and inline namespaces; no suffixes on integer arguments (`3U` reads 3); lambdas and unnamed
+// types as `<lambda>` and `<unnamed enum>`, without clang++'s file paths. Spaces stay, to end
+// the scopes before them.
+std::string shared_spelling(std::string_view name) {
+    std::string out;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::string_view rest = name.substr(at);
+        const char c = name[at];
+        if (rest.starts_with("(lambda at ") || rest.starts_with("<lambda(")) {
+            out += "<lambda>";
+            at = group_end(name, at);
+        } else if (rest.starts_with("(unnamed ") || rest.starts_with("(anonymous ")) {
+            // `(unnamed enum at file:1:2)`; `(anonymous namespace)` is a scope and goes.
+            const std::size_t kind = rest.find(' ') + 1;
+            const std::size_t kind_end = word_end(rest, kind);
+            if (rest.substr(kind, kind_end - kind) != "namespace") {
+                out += "<unnamed ";
+                out += rest.substr(kind, kind_end - kind);
+                out += '>';
+            }
+            at = group_end(name, at);
+        } else if (rest.starts_with("{anonymous}")) {
+            at += 11;
+        } else if (const std::size_t end = skip_default_arguments(name, at); end != at) {
+            at = end;
+        } else if (rest.starts_with("::")) {
+            // A pointer to member keeps its class: `int Shape::*`.
+            if (rest.starts_with("::*")) {
+                out += "::";
+            } else {
+                drop_scope(out);
+            }
+            at += 2;
+        } else if (c >= '0' && c <= '9' && (at == 0 || !is_word_char(name[at - 1]))) {
+            // A number: `3U` and `-3L` read 3 and -3.
+            std::size_t end = word_end(name, at);
+            out.append(name, at, end - at);
+            while (!out.empty() && (out.back() == 'u' || out.back() == 'U' || out.back() == 'l' ||
+                                    out.back() == 'L')) {
+                out.pop_back();
+            }
+            at = end;
+        } else {
+            out += c;
+            ++at;
+        }
+    }
+    return out;
+}
+
+bool is_integer_word(std::string_view word) {
+    return word == "unsigned" || word == "signed" || word == "short" || word == "long" ||
+           word == "int" || word == "char" || word == "double" || word == "__int128";
+}
+
+// The words of one fundamental type, written in clang++'s order.
+struct IntegerWords {
+    bool is_unsigned = false;
+    bool is_signed = false;
+    int shorts = 0;
+    int longs = 0;
+    std::string_view base;
+
+    void add(std::string_view word) {
+        if (word == "unsigned") {
+            is_unsigned = true;
+        } else if (word == "signed") {
+            is_signed = true;
+        } else if (word == "short") {
+            ++shorts;
+        } else if (word == "long") {
+            ++longs;
+        } else {
+            base = word;
+        }
+    }
+
+    void append_to(std::string& out) const {
+        std::string_view separator;
+        const auto word = [&](std::string_view text) {
+            out += separator;
+            out += text;
+            separator = " ";
+        };
+        if (is_unsigned) {
+            word("unsigned");
+        }
+        // Only `signed char` is a type of its own.
+        if (is_signed && base == "char") {
+            word("signed");
+        }
+        for (int i = 0; i < shorts; ++i) {
+            word("short");
+        }
+        for (int i = 0; i < longs; ++i) {
+            word("long");
+        }
+        // `int` goes after short and long: `unsigned int` and `int` keep it.
+        if (!base.empty() && (base != "int" || (shorts == 0 && longs == 0))) {
+            word(base);
+        } else if (base.empty() && shorts == 0 && longs == 0) {
+            word("int");
+        }
+    }
+};
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
@@ -231,11 +422,9 @@ void append_error_code(std::string& out, std::string_view category, int value,
     out += ')';
 }
 
-void append_opaque(std::string& out, std::string_view type_name, const unsigned char* bytes,
-                   std::size_t size) {
+void append_opaque(std::string& out, const unsigned char* bytes, std::size_t size) {
     // Enough to tell values apart without flooding the message with a large object.
     constexpr std::size_t shown_bytes = 32;
-    out += type_name;
     out += '{';
     for (std::size_t i = 0; i < size && i < shown_bytes; ++i) {
         if (i > 0) {
@@ -250,42 +439,46 @@ void append_opaque(std::string& out, std::string_view type_name, const unsigned 
     out += '}';
 }
 
-std::string_view unqualified_type_name(std::string_view name) {
-    // The last `::` outside brackets ends the scopes, unless what follows is no name (the `*`
-    // of a pointer to member), when the whole spelling says more.
-    int depth = 0;
-    std::size_t name_start = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        switch (name[i]) {
-            case '<':
-            case '(':
-            case '[':
-            case '{':
-                ++depth;
-                break;
-            case '>':
-            case ')':
-            case ']':
-            case '}':
-                --depth;
-                break;
-            case ':':
-                if (depth == 0 && i + 1 < name.size() && name[i + 1] == ':') {
-                    name_start = i + 2;
-                    ++i;
-                }
-                break;
-            default:
-                break;
+void append_type_name(std::string& out, std::string_view name) {
+    const std::string scopeless = shared_spelling(name);
+    const std::string_view text = scopeless;
+    // The second half: spaces only between words and after commas (`Box<int *>` and
+    // `Box<Box<int> >` read `Box<int*>` and `Box<Box<int>>`), and the words of an integer type
+    // in one order (`long unsigned int` reads `unsigned long`).
+    const std::size_t start = out.size();
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            const char before = out.size() > start ? out.back() : ' ';
+            if (before == ',' ||
+                (is_word_char(before) && at + 1 < text.size() && is_word_char(text[at + 1]))) {
+                out += ' ';
+            }
+            ++at;
+            continue;
         }
+        if (!is_word_char(text[at])) {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = word_end(text, at);
+        if (!is_integer_word(text.substr(at, end - at))) {
+            out.append(text, at, end - at);
+            at = end;
+            continue;
+        }
+        IntegerWords words;
+        while (true) {
+            words.add(text.substr(at, end - at));
+            if (end + 1 >= text.size() || text[end] != ' ' ||
+                !is_integer_word(text.substr(end + 1, word_end(text, end + 1) - end - 1))) {
+                break;
+            }
+            at = end + 1;
+            end = word_end(text, at);
+        }
+        words.append_to(out);
+        at = end;
     }
-    if (name_start >= name.size()) {
-        return name;
-    }
-    const char first = name[name_start];
-    const bool starts_a_name = first == '_' || first == '<' || (first >= 'a' && first <= 'z') ||
-                               (first >= 'A' && first <= 'Z');
-    return starts_a_name ? name.substr(name_start) : name;
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <list>
 #include <map>
@@ -261,6 +262,7 @@ enum class Colour { Red, Green = 2 };
 enum Fruit { Apple, Pear };
 enum class Level : std::int8_t { Lowest = -128 };
 enum class Letter : char { A = 'a' };
+enum { Unnamed = 7 };
 
 template <class T>
 struct Holder {
@@ -279,6 +281,7 @@ TEST(TextForm, EnumsShowTheirTypeAndUnderlyingValue) {
         {text_form(Holder<long>::Big), "Kind(3)"},
         {text_form(Local::One), "Local(1)"},
         {text_form(std::byte{255}), "byte(255)"},
+        {text_form(Unnamed), "<unnamed enum>(7)"},
     });
 }
 
@@ -322,14 +325,29 @@ struct Large {
     std::uint8_t bytes[40];
 };
 struct Empty {};
+// Variadic: g++ spells out default arguments of the standard templates given to it.
+template <class... T>
+struct Tagged {
+    std::uint8_t tag;
+};
+template <auto Value>
+struct Sized {
+    std::uint8_t size;
+};
 
 TEST(TextForm, TypesWithoutAFormShowTheirNameAndBytes) {
     struct Local {
         std::uint8_t value;
     };
+    struct {
+        std::uint8_t value;
+    } unnamed{4};
+    std::uint8_t captured = 3;
+    const auto lambda = [captured] { return captured; };
     Large large{};
     large.bytes[0] = 0xff;
     large.bytes[31] = 0x1f;
+    // Names are the same whichever compiler spelled them, without their scopes.
     expect_forms({
         {text_form(Opaque{10, 255}), "Opaque{0a ff}"},
         {text_form(large),
@@ -337,6 +355,22 @@ TEST(TextForm, TypesWithoutAFormShowTheirNameAndBytes) {
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1f ...}"},
         {text_form(Empty{}), "Empty{}"},
         {text_form(Local{5}), "Local{05}"},
+        {text_form(Tagged<long>{1}), "Tagged<long>{01}"},
+        {text_form(Tagged<std::vector<std::string>>{2}), "Tagged<vector<basic_string<char>>>{02}"},
+        {text_form(Tagged<std::map<Opaque, unsigned long long>>{3}),
+         "Tagged<map<Opaque, unsigned long long>>{03}"},
+        {text_form(Tagged<std::string, std::set<int, std::greater<int>>>{11}),
+         "Tagged<basic_string<char>, set<int, greater<int>>>{0b}"},
+        {text_form(Tagged<const short unsigned*>{4}), "Tagged<const unsigned short*>{04}"},
+        {text_form(Tagged<Local>{5}), "Tagged<Local>{05}"},
+        // A scope after a qualifier goes alone; a pointer to member keeps its class.
+        {text_form(Tagged<const Opaque*>{9}), "Tagged<const Opaque*>{09}"},
+        {text_form(Tagged<std::uint8_t Opaque::*>{10}), "Tagged<unsigned char Opaque::*>{0a}"},
+        {text_form(Tagged<int (*)(long double&)>{6}), "Tagged<int(*)(long double&)>{06}"},
+        {text_form(Sized<3u>{7}), "Sized<3>{07}"},
+        {text_form(Sized<-3L>{8}), "Sized<-3>{08}"},
+        {text_form(unnamed), "<unnamed struct>{04}"},
+        {text_form(lambda), "<lambda>{03}"},
         {text_form(std::vector<Opaque>{{1, 2}}), "[Opaque{01 02}]"},
     });
 }
