@@ -3,7 +3,8 @@
 // The tests running now, each with the operating-system name of its thread. A thread that a test
 // starts itself carries that name (Linux copies it to a new thread), so a failed check or a
 // crash on a thread the harness did not start can be traced back to the one running test whose
-// thread has the same name. With no such test, or several, the owner cannot be told.
+// thread has the same name. Test threads' names are unique (see os_thread_name); a thread that
+// no running test's name matches has no known owner.
 
 #include <atomic>
 #include <chrono>

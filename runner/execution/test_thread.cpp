@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -28,14 +29,18 @@ std::atomic<bool> abandoned{false};
 
 constexpr std::size_t guard_size = 64 * 1024;
 
+// Numbers test threads in the order they start, for their operating-system names.
+std::atomic<std::uint64_t> next_thread_serial{0};
+
 struct ThreadStart {
     std::string name;
+    std::uint64_t serial;
     std::function<void()> body;
 };
 
 extern "C" void* test_thread_main(void* raw_start) {
     const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw_start));
-    std::string os_name = os_thread_name(start->name);
+    std::string os_name = os_thread_name(start->name, start->serial);
     ::pthread_setname_np(::pthread_self(), os_name.c_str());
     remember_os_thread_name(std::move(os_name));
     core::detail::set_current_thread_name(std::move(start->name));
@@ -89,18 +94,27 @@ std::size_t test_stack_size() {
     return size;
 }
 
-std::string os_thread_name(std::string_view name) {
+std::string os_thread_name(std::string_view name, std::uint64_t serial) {
+    // The serial in base 36 after the last '~': no two threads of a process share it, so no two
+    // running tests share a name, however long a prefix their names share.
+    std::string suffix;
+    do {
+        suffix.insert(suffix.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[serial % 36]);
+        serial /= 36;
+    } while (serial != 0);
+    suffix.insert(suffix.begin(), '~');
     constexpr std::size_t limit = 15;
+    const std::size_t prefix_limit = limit - suffix.size();
     std::size_t end = 0;
     // Whole characters only.
     while (end < name.size()) {
         const std::size_t length = first_utf8_sequence(name.substr(end)).length;
-        if (end + length > limit) {
+        if (end + length > prefix_limit) {
             break;
         }
         end += length;
     }
-    return std::string(name.substr(0, end));
+    return std::string(name.substr(0, end)) + suffix;
 }
 
 TestThread::TestThread(std::string name, std::function<void()> body) {
@@ -117,7 +131,8 @@ TestThread::TestThread(std::string name, std::function<void()> body) {
     // A frame larger than the guard could step over it into other memory instead of faulting
     // as an overflow; the guard costs address space only.
     ::pthread_attr_setguardsize(&attributes, guard_size);
-    auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body)});
+    auto start = std::make_unique<ThreadStart>(
+        ThreadStart{std::move(name), next_thread_serial.fetch_add(1), std::move(body)});
     if (const int error = ::pthread_create(&thread_, &attributes, test_thread_main, start.get());
         error != 0) {
         fail_spawn(error);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ std::size_t stack_size_from(const char* value);
 class TestThread {
   public:
     // Starts `body` on a new thread whose name, for failure reports, is `name` (the operating
-    // system gets its first 15 bytes). Creation failure is a failed check on the calling thread.
+    // system gets os_thread_name's). Creation failure is a failed check on the calling thread.
     TestThread(std::string name, std::function<void()> body);
     ~TestThread();
 
@@ -48,7 +49,9 @@ class TestThread {
 // Whether a test thread was left running (and may still run) in this process.
 bool test_thread_abandoned() noexcept;
 
-// The operating system's 16-byte thread-name limit, without cutting a UTF-8 sequence.
-std::string os_thread_name(std::string_view name);
+// The operating-system name of the test thread numbered `serial`: as much of `name` as fits
+// whole UTF-8 characters into the system's 15 bytes beside "~<serial in base 36>". Unique for
+// each serial, so a thread a test starts (which inherits the name) leads back to one test.
+std::string os_thread_name(std::string_view name, std::uint64_t serial);
 
 }  // namespace flatland::harness::detail

@@ -65,7 +65,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 6 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 8 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -92,6 +92,24 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
         EXPECT_EQ(testcases(report), expected) << where;
         EXPECT_EQ(xpath(report, "string(/testsuites/@failures)"), "3") << where;
     }
+}
+
+// The operating system keeps fifteen bytes of a thread's name, and tests that run at the same
+// time often share that much: the failures are charged to the right tests all the same.
+TEST(ChildThreads, FailuresAreChargedToTheirTestsWhoseNamesShareALongPrefix) {
+    const auto result =
+        run(crash_fixture_exe, {"tests_sharing_a_long_prefix::", "--test-threads", "2"},
+            crash_environment());
+    const std::string out = mask_locations(result.out);
+    for (const std::string test : {"first", "second"}) {
+        const std::string name = "tests_sharing_a_long_prefix::" + test;
+        EXPECT_NE(out.find("test " + name + " ... FAILED\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("---- " + name + " stdout ----\n" + charged_note), std::string::npos)
+            << out;
+    }
+    EXPECT_TRUE(result.err.ends_with("error: 2 checks failed outside the harness's own threads\n"))
+        << result.err;
+    EXPECT_EQ(result.exit_code, 101);
 }
 
 TEST(ChildThreads, APassingChildLeavesTheRunASuccess) {
@@ -134,7 +152,8 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             const std::string where = c.test + " with " + threads + " test threads";
             // The other crash tests and the child threads are skipped; the two tests named
             // "before::" run first in serial runs.
-            std::vector<std::string> args = {"--test-threads", threads};
+            std::vector<std::string> args = {"--test-threads", threads, "--skip",
+                                             "tests_sharing_a_long_prefix::"};
             for (const std::string other : {"child::", "crash::overflows", "crash::dereferences",
                                             "crash::divides", "crash::spawned"}) {
                 if (c.test.find(other) != 0) {

@@ -15,12 +15,16 @@
 namespace flatland::harness::detail {
 namespace {
 
-TEST(TestThread, OperatingSystemNameKeepsAtMostFifteenBytes) {
-    EXPECT_EQ(os_thread_name("short"), "short");
-    EXPECT_EQ(os_thread_name("exactly_15_byte"), "exactly_15_byte");
-    EXPECT_EQ(os_thread_name("color::color_type::tests::test_from_hex"), "color::color_ty");
-    // "é" is two bytes at 14 and 15: the cut moves before it rather than splitting it.
-    EXPECT_EQ(os_thread_name("abcdefghijklmn\xC3\xA9xyz"), "abcdefghijklmn");
+TEST(TestThread, OperatingSystemNameIsAPrefixAndTheSerialInFifteenBytes) {
+    EXPECT_EQ(os_thread_name("short", 0), "short~0");
+    EXPECT_EQ(os_thread_name("", 35), "~z");
+    EXPECT_EQ(os_thread_name("color::color_type::tests::test_from_hex", 36), "color::color~10");
+    EXPECT_EQ(os_thread_name("ab", UINT64_MAX), "a~3w5e11264sgsf");
+    // "é" would take bytes 12 and 13 beside a two-digit serial: the cut moves before it.
+    EXPECT_EQ(os_thread_name("abcdefghijk\xC3\xA9xyz", 36), "abcdefghijk~10");
+    // Names that share their first fifteen bytes still differ.
+    EXPECT_NE(os_thread_name("collections::sparse_grid::a", 7),
+              os_thread_name("collections::sparse_grid::b", 8));
 }
 
 struct ThreadFacts {
@@ -47,7 +51,10 @@ TEST(TestThread, RunsWithTheTestNameAndStackSize) {
     const ThreadFacts facts = facts_future.get();
     thread.join();
     EXPECT_EQ(facts.harness_name, "suite::module::a_rather_long_test_name");
-    EXPECT_EQ(facts.os_name, "suite::module::");
+    // A prefix of the name and a serial, in the system's fifteen bytes.
+    EXPECT_EQ(facts.os_name.size(), 15u) << facts.os_name;
+    EXPECT_TRUE(facts.os_name.starts_with("suite::mo")) << facts.os_name;
+    EXPECT_NE(facts.os_name.find('~'), std::string::npos) << facts.os_name;
     // FLATLAND_MIN_STACK may set another size for this process; 2 MiB without it. The C
     // library may hand out a cached, somewhat larger stack of an ended thread.
     EXPECT_GE(facts.stack_size, test_stack_size());
@@ -67,7 +74,9 @@ TEST(TestThread, OnlyAThreadDroppedBeforeItsJoinIsAbandoned) {
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    { TestThread dropped("dropped", [released] { released.wait(); }); }
+    {
+        TestThread dropped("dropped", [released] { released.wait(); });
+    }
     EXPECT_TRUE(test_thread_abandoned());
     release.set_value();
 }
