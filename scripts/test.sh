@@ -47,7 +47,5 @@ done
 echo "== bazel example"
 examples/bazel/check_bazel_example.sh
 
-if [ -x fuzz/run_fuzzers.sh ]; then
-    echo "== fuzz targets"
-    fuzz/run_fuzzers.sh 60
-fi
+echo "== fuzz targets"
+fuzz/run_fuzzers.sh 60

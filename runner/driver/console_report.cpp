@@ -1,5 +1,6 @@
 #include "runner/driver/console_report.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,7 +70,7 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     }
 
     ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr, junit ? &*junit : nullptr);
-    run_selected_tests(options, selection, sink, workers);
+    run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
     return sink.finish();
 }
 

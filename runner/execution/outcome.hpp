@@ -27,10 +27,6 @@ struct TestOutcome {
     Kind kind = Ok;
     std::string message;   // FailedWithMessage only
     BenchFigures figures;  // Benchmark only
-
-    bool counts_as_failed() const noexcept {
-        return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;
-    }
 };
 
 // How a test's function ended.

@@ -16,13 +16,6 @@
 
 namespace flatland::harness::detail {
 
-// Sends FilteredOut, Selected, then Started / Slow / Finished for every test, running `workers`
-// tests at once (one: on the calling thread). Returns after the last Finished event, when no
-// test thread of the run is left; an IoError thrown by the sink stops the run at once and
-// propagates, leaving running tests to finish on their own (test_thread_abandoned()).
-void run_selected_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
-                        std::uint64_t workers);
-
 // Whether a test is finished as ignored whatever its descriptor says (benchmark mode without
 // tests ignores ordinary tests).
 enum class Ignoring { AsMarked, Forced };
@@ -37,8 +30,11 @@ std::optional<TestThread> run_one_test(const RunOptions& options, const TestDesc
                                        std::size_t position, Ignoring ignoring, Placement placement,
                                        const std::shared_ptr<ResultQueue>& queue);
 
-// run_selected_tests with the time after which a running test is reported as slow as a
-// parameter (slow_test_seconds in real runs).
+// Sends FilteredOut, Selected, then Started / Slow / Finished for every test, running `workers`
+// tests at once (one: on the calling thread); a test still running after `slow_after`
+// (slow_test_seconds in real runs) is reported as slow. Returns after the last Finished event,
+// when no test thread of the run is left; an IoError thrown by the sink stops the run at once
+// and propagates, leaving running tests to finish on their own (test_thread_abandoned()).
 void run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
                std::uint64_t workers, std::chrono::nanoseconds slow_after);
 
