@@ -1,5 +1,5 @@
 // Tests that register themselves: each is named by the namespaces around it and its own name,
-// parsing::digits::tests::reads_one_digit and so on.
+// parsing::digits::tests::reads_one_digit and so on, and a test for each case of a table.
 
 #include <string_view>
 
@@ -33,6 +33,19 @@ FLATLAND_TEST_WITH(
     {.expected_failure = flatland::harness::ExpectedFailure::with_message("assertion failed")}) {
     const int value = digit_value('x');
     FLATLAND_ASSERT(value >= 0 && value <= 9);
+}
+
+// One test per case, named by its label: parsing::digits::tests::reads::zero, ...::nine.
+struct DigitCase {
+    const char* label;
+    char digit;
+    int value;
+};
+
+constexpr DigitCase digit_cases[] = {{"zero", '0', 0}, {"nine", '9', 9}};
+
+FLATLAND_TEST_CASES(reads, digit_cases, each) {
+    FLATLAND_ASSERT_EQ(digit_value(each.digit), each.value);
 }
 
 }  // namespace parsing::digits::tests

@@ -63,7 +63,7 @@ class ContextScope : private ContextFrame {
 
 #define FLATLAND_CONTEXT(...)                                                               \
     const ::flatland::core::detail::ContextScope FLATLAND_DETAIL_CONCAT(flatland_context_,  \
-                                                                        __LINE__) {         \
+                                                                        __COUNTER__) {      \
         [&](::std::string& flatland_out_) {                                                 \
             ::flatland::core::detail::append_message_parts(flatland_out_, __VA_ARGS__);     \
         }                                                                                   \

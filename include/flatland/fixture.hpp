@@ -28,6 +28,7 @@
 
 #include <memory>
 
+#include <flatland/context.hpp>
 #include <flatland/failure.hpp>
 #include <flatland/test_registration.hpp>
 
@@ -53,19 +54,26 @@ void run_fixture_test() {
 }  // namespace flatland::harness::detail
 
 // A test on a fixture: FLATLAND_TEST_F(Fixture, name) { body }, named
-// `<namespaces>::Fixture::name`.
-#define FLATLAND_TEST_F(fixture, name)                                                  \
-    namespace {                                                                         \
-    class flatland_fixture_test_##fixture##_##name final : public fixture {             \
-      public:                                                                           \
-        void flatland_test_body();                                                      \
-    };                                                                                  \
-    }                                                                                   \
-    FLATLAND_DETAIL_LOCATE(flatland_fixture_locate_##fixture##_##name)                  \
-    static const ::flatland::harness::detail::TestRegistration                          \
-        flatland_fixture_registration_##fixture##_##name{                               \
-            &flatland_fixture_locate_##fixture##_##name, #fixture "::" #name,           \
-            ::flatland::harness::TestFn{&::flatland::harness::detail::run_fixture_test< \
-                flatland_fixture_test_##fixture##_##name>},                             \
-            ::flatland::harness::TestAttributes{}, FLATLAND_HERE};                      \
-    void flatland_fixture_test_##fixture##_##name::flatland_test_body()
+// `<namespaces>::Fixture::name`. The internal names are numbered per expansion, since no joining
+// of the two identifiers is unique: (A_b, c) and (A, b_c) would meet.
+#define FLATLAND_TEST_F(fixture, name) FLATLAND_DETAIL_TEST_F(fixture, name, __COUNTER__)
+
+#define FLATLAND_DETAIL_TEST_F(fixture, name, id)                                          \
+    FLATLAND_DETAIL_TEST_F_WITH(fixture, name,                                             \
+                                FLATLAND_DETAIL_CONCAT(flatland_fixture_test_, id),        \
+                                FLATLAND_DETAIL_CONCAT(flatland_fixture_locate_, id),      \
+                                FLATLAND_DETAIL_CONCAT(flatland_fixture_registration_, id))
+
+#define FLATLAND_DETAIL_TEST_F_WITH(fixture, name, Test, locate, registration)             \
+    namespace {                                                                            \
+    class Test final : public fixture {                                                    \
+      public:                                                                              \
+        void flatland_test_body();                                                         \
+    };                                                                                     \
+    }                                                                                      \
+    FLATLAND_DETAIL_LOCATE(locate)                                                         \
+    static const ::flatland::harness::detail::TestRegistration registration{               \
+        &locate, #fixture "::" #name,                                                      \
+        ::flatland::harness::TestFn{&::flatland::harness::detail::run_fixture_test<Test>}, \
+        ::flatland::harness::TestAttributes{}, FLATLAND_HERE};                             \
+    void Test::flatland_test_body()

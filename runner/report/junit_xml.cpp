@@ -33,7 +33,34 @@ void JunitCounts::count(TestOutcome::Kind kind) noexcept {
 }
 
 JunitName junit_name(std::string_view test_name) noexcept {
-    const std::size_t separator = test_name.rfind("::");
+    // The last "::" outside brackets: a test per type ends in a type's name, whose template
+    // arguments may hold "::" of their own.
+    std::size_t separator = std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < test_name.size(); ++i) {
+        switch (test_name[i]) {
+            case '<':
+            case '(':
+            case '[':
+            case '{':
+                ++depth;
+                break;
+            case '>':
+            case ')':
+            case ']':
+            case '}':
+                depth = depth > 0 ? depth - 1 : 0;
+                break;
+            case ':':
+                if (depth == 0 && i + 1 < test_name.size() && test_name[i + 1] == ':') {
+                    separator = i;
+                    ++i;
+                }
+                break;
+            default:
+                break;
+        }
+    }
     if (separator == std::string_view::npos) {
         return {{}, test_name};
     }

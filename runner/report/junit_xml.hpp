@@ -33,8 +33,8 @@ struct JunitCounts {
     void count(TestOutcome::Kind kind) noexcept;
 };
 
-// A test name split at its last "::": "a::b::c" is class "a::b", name "c"; a name without "::"
-// has an empty class.
+// A test name split at its last "::" outside brackets: "a::b::c" is class "a::b", name "c",
+// and "a::t::pair<x::y, z>" class "a::t"; a name without "::" has an empty class.
 struct JunitName {
     std::string_view classname;
     std::string_view name;

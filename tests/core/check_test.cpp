@@ -332,7 +332,10 @@ TEST(Check, ContextLinesFollowTheReportOutermostFirstWhileTheirScopeLasts) {
     int row = 1;
     const std::string name = "grid";
     const auto failure = capture_failure([&] {
-        FLATLAND_CONTEXT("table ", name);
+        // Two on one line are two contexts.
+        // clang-format off
+        FLATLAND_CONTEXT("table ", name); FLATLAND_CONTEXT("sheet ", 1);
+        // clang-format on
         for (row = 1; row <= 3; ++row) {
             FLATLAND_CONTEXT("row ", row, " of ", 3);
             FLATLAND_ASSERT(row < 2);
@@ -345,7 +348,7 @@ TEST(Check, ContextLinesFollowTheReportOutermostFirstWhileTheirScopeLasts) {
                 StartsWith("thread 'check::context' panicked at 'assertion failed: row < 2', " +
                            failure->file + ":" + std::to_string(failure->line) + ":" +
                            std::to_string(failure->column) +
-                           "\ncontext: table grid\ncontext: row 2 of 3\n"));
+                           "\ncontext: table grid\ncontext: sheet 1\ncontext: row 2 of 3\n"));
 
     // Once the scopes are left, reports carry no context.
     const auto later = capture_failure([] { FLATLAND_ASSERT(false); });

@@ -32,10 +32,15 @@ registered="${scratch}/registered"
 if configure_and_build registered "${source_dir}/examples/registered" \
     -DCMAKE_PREFIX_PATH="${prefix}"; then
     cat >"${scratch}/registered.expected" <<'NAMES'
+parsing::digits::tests::reads::nine
+parsing::digits::tests::reads::zero
 parsing::digits::tests::reads_every_digit
 parsing::digits::tests::reads_one_digit
 parsing::digits::tests::rejects_a_letter
+storage::tests::Shelf::holds_one_more
 storage::tests::keeps_insertion_order
+storage::tests::starts_empty::std::deque<int>
+storage::tests::starts_empty::std::vector<int>
 storage::tests::talks_to_the_service (Disabled)
 NAMES
     ctest_names "${registered}" >"${scratch}/registered.names" || fail "registered: ctest -N failed"
@@ -45,8 +50,8 @@ NAMES
     status=0
     ctest --test-dir "${registered}" >"${run_log}" 2>&1 || status=$?
     [ "${status}" -eq 0 ] || fail "registered: ctest exit status ${status}: $(cat "${run_log}")"
-    grep -q '^100% tests passed, 0 tests failed out of 4$' "${run_log}" ||
-        fail "registered: not 4 tests passed: $(cat "${run_log}")"
+    grep -q '^100% tests passed, 0 tests failed out of 9$' "${run_log}" ||
+        fail "registered: not 9 tests passed: $(cat "${run_log}")"
     grep -q 'talks_to_the_service \.*\*\*\*Not Run (Disabled)' "${run_log}" ||
         fail "registered: the ignored test is not shown disabled: $(cat "${run_log}")"
 fi

@@ -329,6 +329,9 @@ TEST(TestShapes, JunitNamesEachCaseAndTypeTest) {
          "`1`" +
              at},
         {"shapes::types::one_byte", "unsigned char", "", "", ""},
+        // Split at the last "::" outside the type's template arguments.
+        {"shapes::types::start_empty::std", "pair<std::vector<int>, std::map<int, int>>", "", "",
+         ""},
     };
     for (const Testcase& testcase : expected) {
         EXPECT_EQ(by_name[testcase.classname + "::" + testcase.name], testcase);

@@ -31,6 +31,11 @@ TEST(JunitXml, NamesSplitAtTheLastSeparator) {
     EXPECT_EQ(junit_name("a::").name, "");
     EXPECT_EQ(junit_name("::b").classname, "");
     EXPECT_EQ(junit_name("::b").name, "b");
+    // Not inside a type's template arguments.
+    EXPECT_EQ(junit_name("t::empty::pair<std::vector<int>, std::map<int, int>>").classname,
+              "t::empty");
+    EXPECT_EQ(junit_name("t::empty::pair<std::vector<int>, std::map<int, int>>").name,
+              "pair<std::vector<int>, std::map<int, int>>");
     EXPECT_EQ(junit_name("a:::b").classname, "a:");
     EXPECT_EQ(junit_name("a:::b").name, "b");
 }
