@@ -1,6 +1,6 @@
-#include <unistd.h>
+#include "runner/cli/color_choice.hpp"
 
-#include "runner/cli/options.hpp"
+#include <unistd.h>
 
 namespace flatland::harness::detail {
 

@@ -61,18 +61,4 @@ struct RunOptions {
     std::optional<Shard> shard;  // from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX
 };
 
-struct Selection {
-    std::vector<TestDescriptor> tests;  // in run order
-    std::uint64_t filtered_out = 0;     // tests of other shards included
-};
-
-Selection select_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);
-
-// test_threads, else FLATLAND_TEST_THREADS (an invalid value is a failed check), else the
-// number of logical processors.
-std::uint64_t worker_count(const RunOptions& options);
-
-// Whether the human and compact reports colour their words.
-bool use_color(const RunOptions& options);
-
 }  // namespace flatland::harness::detail

@@ -1,3 +1,5 @@
+#include "runner/cli/worker_count.hpp"
+
 #include <thread>
 #include <variant>
 
@@ -5,7 +7,6 @@
 
 #include "runner/cli/environment.hpp"
 #include "runner/cli/number_reader.hpp"
-#include "runner/cli/options.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include "runner/cli/selection.hpp"
 #include "runner/console/console_channel.hpp"
 #include "runner/driver/console_report.hpp"
 #include "runner/report/listing.hpp"

@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "runner/cli/color_choice.hpp"
 #include "runner/cli/environment.hpp"
+#include "runner/cli/worker_count.hpp"
 #include "runner/console/console_channel.hpp"
 #include "runner/execution/run_loop.hpp"
 #include "runner/report/json_report.hpp"
@@ -31,11 +33,11 @@ std::unique_ptr<ReportWriter> make_report_writer(const RunOptions& options, Cons
             if (options.time_options) {
                 time_display = time_display_for(*options.time_options);
             }
-            return std::make_unique<HumanReport>(channel, colour, time_display, names,
+            return std::make_unique<PrettyReport>(channel, colour, time_display, names,
                                                  multithreaded);
         }
         case ReportFormat::Terse:
-            return std::make_unique<CompactReport>(channel, colour, names, multithreaded);
+            return std::make_unique<TerseReport>(channel, colour, names, multithreaded);
         case ReportFormat::Json:
             break;
     }

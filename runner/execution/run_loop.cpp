@@ -18,8 +18,8 @@ Ignoring ignoring(const RunOptions& options, const TestDescriptor& test) {
     return !options.run_tests && !test.is_benchmark() ? Ignoring::Forced : Ignoring::AsMarked;
 }
 
-// A started test that has not been reported as slow yet.
-struct RunningTest {
+// A started test that has not been reported as slow yet, and when it will be.
+struct SlowWatch {
     std::size_t position;
     Clock::time_point deadline;
 };
@@ -43,7 +43,7 @@ class ParallelRun {
                 ++pending;
             }
             QueuedResult finished = wait_for_result();
-            std::erase_if(running_, [&](const RunningTest& running) {
+            std::erase_if(running_, [&](const SlowWatch& running) {
                 return running.position == finished.position;
             });
             // The test has put its result; its thread is only ending now. Joined a little
@@ -81,7 +81,7 @@ class ParallelRun {
             }
             const auto earliest = std::min_element(
                 running_.begin(), running_.end(),
-                [](const RunningTest& a, const RunningTest& b) { return a.deadline < b.deadline; });
+                [](const SlowWatch& a, const SlowWatch& b) { return a.deadline < b.deadline; });
             std::optional<QueuedResult> finished = queue_->take_until(earliest->deadline);
             report_slow_tests();
             if (finished) {
@@ -93,7 +93,7 @@ class ParallelRun {
     void report_slow_tests() {
         const auto now = Clock::now();
         std::vector<std::size_t> due;
-        std::erase_if(running_, [&](const RunningTest& running) {
+        std::erase_if(running_, [&](const SlowWatch& running) {
             if (running.deadline > now) {
                 return false;
             }
@@ -112,7 +112,7 @@ class ParallelRun {
     const std::chrono::nanoseconds slow_after_;
     // Shared with the test threads, which may outlive this run when the report fails.
     const std::shared_ptr<ResultQueue> queue_ = std::make_shared<ResultQueue>();
-    std::vector<RunningTest> running_;
+    std::vector<SlowWatch> running_;
     // Threads whose tests have finished, oldest first, until they are joined.
     std::deque<TestThread> ending_;
     // By position; one that is still joinable when the run ends early is abandoned.

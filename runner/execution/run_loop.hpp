@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "runner/cli/options.hpp"
+#include "runner/cli/selection.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/run_event.hpp"
 #include "runner/execution/test_thread.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-// How a benchmark result reads in the human and compact formats and in the log file.
+// How a benchmark result reads in the pretty and terse formats and in the log file.
 
 #include <cstdint>
 #include <string>

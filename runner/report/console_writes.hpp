@@ -1,6 +1,6 @@
 #pragma once
 
-// The two ways the human and compact formats put text on the console. Every piece is flushed
+// The two ways the pretty and terse formats put text on the console. Every piece is flushed
 // at once, so the console always shows the report up to the last event.
 
 #include <string_view>

@@ -54,7 +54,6 @@ JunitName junit_name(std::string_view test_name) noexcept {
             case ':':
                 if (depth == 0 && i + 1 < test_name.size() && test_name[i + 1] == ':') {
                     separator = i;
-                    ++i;
                 }
                 break;
             default:

@@ -37,7 +37,7 @@ ResultWord result_word(TestOutcome::Kind kind) {
 
 }  // namespace
 
-HumanReport::HumanReport(ConsoleChannel& channel, bool colour,
+PrettyReport::PrettyReport(ConsoleChannel& channel, bool colour,
                          std::optional<TimeDisplay> time_display, NameColumn names,
                          bool multithreaded)
     : channel_(channel),
@@ -46,29 +46,29 @@ HumanReport::HumanReport(ConsoleChannel& channel, bool colour,
       names_(names),
       multithreaded_(multithreaded) {}
 
-void HumanReport::write_test_name(const TestDescriptor& test) {
+void PrettyReport::write_test_name(const TestDescriptor& test) {
     write_plain(channel_, "test " + names_.display(test) + " ... ");
 }
 
-void HumanReport::on_run_start(std::uint64_t count) {
+void PrettyReport::on_run_start(std::uint64_t count) {
     write_plain(channel_, run_start_text(count));
 }
 
-void HumanReport::on_test_start(const TestDescriptor& test) {
+void PrettyReport::on_test_start(const TestDescriptor& test) {
     // With several threads results come in completion order, so the line waits for the result.
     if (!multithreaded_) {
         write_test_name(test);
     }
 }
 
-void HumanReport::on_test_slow(const TestDescriptor& test) {
+void PrettyReport::on_test_slow(const TestDescriptor& test) {
     if (multithreaded_) {
         write_test_name(test);
     }
     write_plain(channel_, slow_test_text(test.name));
 }
 
-void HumanReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+void PrettyReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
                                  std::optional<std::chrono::nanoseconds> time,
                                  std::string_view /*output*/, const RunTally& /*tally*/) {
     if (multithreaded_) {
@@ -90,7 +90,7 @@ void HumanReport::on_test_result(const TestDescriptor& test, const TestOutcome& 
     write_plain(channel_, "\n");
 }
 
-bool HumanReport::on_run_end(const RunTally& tally) {
+bool PrettyReport::on_run_end(const RunTally& tally) {
     if (tally.show_output) {
         write_result_section(channel_, "successes", tally.successes);
     }

@@ -12,11 +12,11 @@
 
 namespace flatland::harness::detail {
 
-class HumanReport final : public ReportWriter {
+class PrettyReport final : public ReportWriter {
   public:
     // `time_display` is present when durations are measured; `multithreaded` when results may
     // arrive in another order than the tests started.
-    HumanReport(ConsoleChannel& channel, bool colour, std::optional<TimeDisplay> time_display,
+    PrettyReport(ConsoleChannel& channel, bool colour, std::optional<TimeDisplay> time_display,
                 NameColumn names, bool multithreaded);
 
     void on_run_start(std::uint64_t count) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The closing section of the human and compact formats that shows what listed tests printed
+// The closing section of the pretty and terse formats that shows what listed tests printed
 // and then their names.
 
 #include <string_view>

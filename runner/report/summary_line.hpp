@@ -1,6 +1,6 @@
 #pragma once
 
-// The last line of the human and compact formats: "test result: ok. 6 passed; ...".
+// The last line of the pretty and terse formats: "test result: ok. 6 passed; ...".
 
 #include "runner/console/console_channel.hpp"
 #include "runner/report/report_writer.hpp"

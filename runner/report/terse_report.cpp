@@ -15,27 +15,27 @@ constexpr std::uint64_t characters_per_line = 100;
 
 }  // namespace
 
-CompactReport::CompactReport(ConsoleChannel& channel, bool colour, NameColumn names,
+TerseReport::TerseReport(ConsoleChannel& channel, bool colour, NameColumn names,
                              bool multithreaded)
     : channel_(channel), colour_(colour), names_(names), multithreaded_(multithreaded) {}
 
-void CompactReport::on_run_start(std::uint64_t count) {
+void TerseReport::on_run_start(std::uint64_t count) {
     announced_ = count;
     write_plain(channel_, run_start_text(count));
 }
 
-void CompactReport::on_test_start(const TestDescriptor& test) {
+void TerseReport::on_test_start(const TestDescriptor& test) {
     // Only a benchmark's line is written in two parts; tests are single characters.
     if (!multithreaded_ && names_.aligns(test)) {
         write_plain(channel_, "test " + names_.display(test) + " ... ");
     }
 }
 
-void CompactReport::on_test_slow(const TestDescriptor& test) {
+void TerseReport::on_test_slow(const TestDescriptor& test) {
     write_plain(channel_, slow_test_text(test.name));
 }
 
-void CompactReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
+void TerseReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
                                    std::optional<std::chrono::nanoseconds> /*time*/,
                                    std::string_view /*output*/, const RunTally& /*tally*/) {
     if (outcome.kind == TestOutcome::Benchmark) {
@@ -67,7 +67,7 @@ void CompactReport::on_test_result(const TestDescriptor& test, const TestOutcome
     ++characters_written_;
 }
 
-bool CompactReport::on_run_end(const RunTally& tally) {
+bool TerseReport::on_run_end(const RunTally& tally) {
     if (tally.show_output) {
         write_result_section(channel_, "successes", tally.successes);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The compact report: one character per test, a progress count after every hundred, and the
-// same closing sections and summary as the human format.
+// The terse report: one character per test, a progress count after every hundred, and the
+// same closing sections and summary as the pretty format.
 
 #include <cstdint>
 
@@ -11,9 +11,9 @@
 
 namespace flatland::harness::detail {
 
-class CompactReport final : public ReportWriter {
+class TerseReport final : public ReportWriter {
   public:
-    CompactReport(ConsoleChannel& channel, bool colour, NameColumn names, bool multithreaded);
+    TerseReport(ConsoleChannel& channel, bool colour, NameColumn names, bool multithreaded);
 
     void on_run_start(std::uint64_t count) override;
     void on_test_start(const TestDescriptor& test) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-// How the human format shows a measured duration: the thresholds of each test kind and
+// How the pretty format shows a measured duration: the thresholds of each test kind and
 // whether durations past them are coloured.
 
 #include <array>

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.hpp"
 #include "support/process.hpp"
 
 namespace {
+
+using flatland::testing::lines_of;
 
 using flatland::testing::ProcessResult;
 using flatland::testing::ProcessSpec;
@@ -60,15 +63,6 @@ std::string short_at(const std::string& tag) {
 std::string panic_line(const std::string& message, const std::string& tag) {
     return "thread '<unnamed>' panicked at '" + message + "', " + probe_source + ":" +
            line_of(tag) + ":<column>\n";
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A full backtrace, line by line: the frames with their numbers and addresses, and every

@@ -16,6 +16,7 @@
 
 #include "runner/cli/command_line.hpp"
 #include "runner/cli/environment.hpp"
+#include "runner/cli/worker_count.hpp"
 
 namespace flatland::harness::detail::testing {
 

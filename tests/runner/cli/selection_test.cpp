@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/cli/options.hpp"
+#include "runner/cli/selection.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {

@@ -8,32 +8,12 @@
 #include <string>
 
 #include "runner/io_error.hpp"
+#include "support/redirected_stdout.hpp"
 
 namespace flatland::harness::detail {
 namespace {
 
-// Points file descriptor 1 at another file for the lifetime of the object.
-class RedirectedStdout {
-  public:
-    explicit RedirectedStdout(const char* path) {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int target = ::open(path, O_WRONLY);
-        ::dup2(target, STDOUT_FILENO);
-        ::close(target);
-    }
-    ~RedirectedStdout() {
-        std::fflush(stdout);
-        std::clearerr(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    RedirectedStdout(const RedirectedStdout&) = delete;
-    RedirectedStdout& operator=(const RedirectedStdout&) = delete;
-
-  private:
-    int saved_;
-};
+using flatland::testing::RedirectedStdout;
 
 TEST(StdioConsoleOutput, AFullDeviceIsAnIoErrorAndTheNextWriteIsTriedAgain) {
     StdioConsoleOutput output;
@@ -41,8 +21,10 @@ TEST(StdioConsoleOutput, AFullDeviceIsAnIoErrorAndTheNextWriteIsTriedAgain) {
     bool failed_again = false;
     bool ferror_cleared = false;
     bool terminal = true;
+    const int full_device = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full_device, 0);
     {
-        RedirectedStdout full("/dev/full");
+        const RedirectedStdout full(full_device);
         terminal = output.is_terminal();
         try {
             output.write("report text");
@@ -58,6 +40,7 @@ TEST(StdioConsoleOutput, AFullDeviceIsAnIoErrorAndTheNextWriteIsTriedAgain) {
             failed_again = true;
         }
     }
+    ::close(full_device);
     EXPECT_FALSE(terminal);
     EXPECT_NE(diagnostic.find("(os error 28, ENOSPC)"), std::string::npos) << diagnostic;
     EXPECT_TRUE(ferror_cleared);

@@ -67,7 +67,7 @@ TEST(FixturePaths, TimeLimitsJudgeTheSlowEntryByItsKindsThresholds) {
          "\nrunning 1 test\ntest timing::sleeps_120_ms \\.\\.\\. ok" + time +
              "\n\ntest result: ok\\. 1 passed; 0 failed" + summary_tail,
          0},
-        // The compact format never shows times and lists no time failures by name.
+        // The terse format never shows times and lists no time failures by name.
         {{"--ensure-time", "-q"},
          {},
          "\nrunning 1 test\nF\nfailures:\n\nfailures:\n\ntest result: FAILED\\. 0 passed; 1 "

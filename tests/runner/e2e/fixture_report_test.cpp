@@ -15,7 +15,7 @@ namespace {
 const std::vector<std::string> stable_selection = {
     "--test-threads", "1", "--skip", "timing::", "--skip", "probe::", "--skip", "bench::"};
 
-// The failures sections and the summary are the same in the human and the compact format.
+// The failures sections and the summary are the same in the human and the terse format.
 const std::string failures_and_summary = R"__(
 failures:
 

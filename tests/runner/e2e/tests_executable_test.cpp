@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.hpp"
 #include "executables.hpp"
 
 namespace flatland::e2e {
 namespace {
+
+using flatland::testing::lines_of;
 
 const std::vector<std::string> six_names = {
     "collections::sparse_grid_2d::tests::test_basic_setting_removing",
@@ -119,7 +122,7 @@ TEST(TestsExecutable, ReportsAndListingsByteForByte) {
     check_runs(cases);
 }
 
-// The human report of a serial run in which exactly `names` pass, in this order.
+// The pretty report of a serial run in which exactly `names` pass, in this order.
 std::string passing_run(const std::vector<std::string>& names) {
     std::string text = "\nrunning " + std::to_string(names.size()) +
                        (names.size() == 1 ? " test\n" : " tests\n");
@@ -160,15 +163,6 @@ TEST(TestsExecutable, EveryFreeArgumentFilters) {
          0},
     };
     check_runs(cases);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Several workers report in completion order, so only the set of result lines is fixed.

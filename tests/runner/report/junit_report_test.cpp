@@ -28,11 +28,6 @@ using flatland::testing::ScratchDirectory;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-FinishedTest timed(FinishedTest result, std::chrono::nanoseconds elapsed) {
-    result.elapsed = elapsed;
-    return result;
-}
-
 // One test of every outcome, as a run of the fixture's kinds would give them.
 std::vector<FinishedTest> every_outcome() {
     FinishedTest failed = timed(
@@ -164,7 +159,7 @@ TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
     const std::string& directory = scratch.path();
     const std::string path = directory + "/r.xml";
     FakeChannel channel;
-    HumanReport writer(channel, false, std::nullopt, NameColumn{}, false);
+    PrettyReport writer(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
     JunitReport junit(path, "prog", false);
     ReportSink sink(writer, tally, nullptr, &junit);
@@ -180,7 +175,7 @@ TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
     EXPECT_EQ(junit.counts().tests, tally.total);
     // The console report is the same with and without it.
     FakeChannel plain_channel;
-    HumanReport plain_writer(plain_channel, false, std::nullopt, NameColumn{}, false);
+    PrettyReport plain_writer(plain_channel, false, std::nullopt, NameColumn{}, false);
     RunTally plain_tally;
     ReportSink plain_sink(plain_writer, plain_tally, nullptr);
     SerialRun(every_outcome(), 2).send_to(plain_sink);

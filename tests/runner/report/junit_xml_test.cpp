@@ -17,11 +17,6 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-FinishedTest timed(FinishedTest result, nanoseconds elapsed) {
-    result.elapsed = elapsed;
-    return result;
-}
-
 TEST(JunitXml, NamesSplitAtTheLastSeparator) {
     EXPECT_EQ(junit_name("a::b::c").classname, "a::b");
     EXPECT_EQ(junit_name("a::b::c").name, "c");

@@ -44,6 +44,12 @@ inline FinishedTest finished(TestDescriptor test, TestOutcome::Kind kind, std::s
     return result;
 }
 
+// A result that took `elapsed`, as the JUnit report shows it.
+inline FinishedTest timed(FinishedTest result, std::chrono::nanoseconds elapsed) {
+    result.elapsed = elapsed;
+    return result;
+}
+
 inline FinishedTest failed_with_message(TestDescriptor test, std::string message,
                                         std::string output = {}) {
     FinishedTest result = finished(test, TestOutcome::FailedWithMessage, std::move(output));

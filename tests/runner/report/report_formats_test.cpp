@@ -33,9 +33,9 @@ std::unique_ptr<ReportWriter> make_writer(ReportFormat format, FakeChannel& chan
                                           bool multithreaded) {
     switch (format) {
         case ReportFormat::Pretty:
-            return std::make_unique<HumanReport>(channel, colour, times, names, multithreaded);
+            return std::make_unique<PrettyReport>(channel, colour, times, names, multithreaded);
         case ReportFormat::Terse:
-            return std::make_unique<CompactReport>(channel, colour, names, multithreaded);
+            return std::make_unique<TerseReport>(channel, colour, names, multithreaded);
         case ReportFormat::Json:
             break;
     }
@@ -200,7 +200,7 @@ std::vector<Scenario> scenarios() {
         "\n",
     });
 
-    // The compact format opens the failures section even though it lists nothing in it.
+    // The terse format opens the failures section even though it lists nothing in it.
     all.push_back({
         "only a time-limit failure",
         {finished(unit_test("a::fast"), TestOutcome::Ok, "", milliseconds(1)),
@@ -390,11 +390,11 @@ TEST(ReportFormats, SummaryWordOkIsGreen) {
               "filtered out\n\n");
 }
 
-// What the human format writes for one result of the given kind and duration.
+// What the pretty format writes for one result of the given kind and duration.
 std::string pretty_result_line(std::optional<TimeDisplay> times, bool colour, TestKind kind,
                                std::optional<nanoseconds> duration) {
     FakeChannel channel;
-    HumanReport pretty(channel, colour, times, NameColumn{}, false);
+    PrettyReport pretty(channel, colour, times, NameColumn{}, false);
     const TestDescriptor test = unit_test("t", kind);
     pretty.on_test_result(test, TestOutcome{}, duration, "", RunTally{});
     return channel.text;
@@ -453,17 +453,17 @@ TEST(ReportFormats, SlowTestLines) {
     const std::string warning = "test s::hangs has been running for over 60 seconds\n";
     {
         FakeChannel channel;
-        HumanReport(channel, false, std::nullopt, NameColumn{}, true).on_test_slow(slow);
+        PrettyReport(channel, false, std::nullopt, NameColumn{}, true).on_test_slow(slow);
         EXPECT_EQ(channel.text, "test s::hangs ... " + warning);
     }
     {
         FakeChannel channel;
-        HumanReport(channel, false, std::nullopt, NameColumn{}, false).on_test_slow(slow);
+        PrettyReport(channel, false, std::nullopt, NameColumn{}, false).on_test_slow(slow);
         EXPECT_EQ(channel.text, warning);
     }
     for (const bool multithreaded : {false, true}) {
         FakeChannel channel;
-        CompactReport(channel, false, NameColumn{}, multithreaded).on_test_slow(slow);
+        TerseReport(channel, false, NameColumn{}, multithreaded).on_test_slow(slow);
         EXPECT_EQ(channel.text, warning);
     }
     FakeChannel channel;
@@ -475,7 +475,7 @@ TEST(ReportFormats, SlowTestLines) {
 TEST(ReportFormats, ParallelLinesAreWholeAndInCompletionOrder) {
     const std::vector<TestDescriptor> tests = {unit_test("a"), unit_test("b")};
     FakeChannel channel;
-    HumanReport pretty(channel, false, std::nullopt, NameColumn{}, true);
+    PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, true);
     RunTally tally;
     ReportSink sink(pretty, tally, nullptr);
     sink.on_event(FilteredOutEvent{0});
@@ -519,7 +519,7 @@ TEST(TerseReport, BreaksTheLineAfterEveryHundredResults) {
 
 TEST(TerseReport, ProgressBreakIsPlainEvenWithColour) {
     FakeChannel channel;
-    CompactReport terse(channel, true, NameColumn{}, false);
+    TerseReport terse(channel, true, NameColumn{}, false);
     terse.on_run_start(100);
     for (int i = 0; i < 100; ++i) {
         terse.on_test_result(unit_test("t"), TestOutcome{}, std::nullopt, "", RunTally{});
@@ -540,7 +540,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
 
     {
         FakeChannel channel;
-        HumanReport pretty(channel, true, std::nullopt, names, false);
+        PrettyReport pretty(channel, true, std::nullopt, names, false);
         pretty.on_test_start(sum);
         pretty.on_test_result(sum, result.outcome, std::nullopt, "", RunTally{});
         pretty.on_test_start(plain);
@@ -549,9 +549,9 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
                   "test t::a_longer_plain_test ... ");
     }
     {
-        // The compact format writes a benchmark's start only for an aligned name.
+        // The terse format writes a benchmark's start only for an aligned name.
         FakeChannel channel;
-        CompactReport terse(channel, false, names, false);
+        TerseReport terse(channel, false, names, false);
         terse.on_run_start(3);
         terse.on_test_start(sum);
         terse.on_test_result(sum, fast.outcome, std::nullopt, "", RunTally{});
@@ -563,7 +563,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
     }
     {
         FakeChannel channel;
-        CompactReport terse(channel, false, names, true);
+        TerseReport terse(channel, false, names, true);
         terse.on_test_start(sum);
         terse.on_test_result(sum, result.outcome, std::nullopt, "", RunTally{});
         EXPECT_EQ(channel.text, "test b::sum       ... bench:         999 ns/iter (+/- 0)\n");
@@ -571,7 +571,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
     {
         // Outside benchmark mode nothing is aligned.
         FakeChannel channel;
-        HumanReport pretty(channel, false, std::nullopt, NameColumn{12, false}, false);
+        PrettyReport pretty(channel, false, std::nullopt, NameColumn{12, false}, false);
         pretty.on_test_start(sum);
         EXPECT_EQ(channel.text, "test b::sum ... ");
     }
@@ -591,7 +591,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
 
 TEST(TerseReport, BenchmarksAreNotResultCharacters) {
     FakeChannel channel;
-    CompactReport terse(channel, false, NameColumn{}, false);
+    TerseReport terse(channel, false, NameColumn{}, false);
     terse.on_run_start(101);
     for (int i = 0; i < 99; ++i) {
         terse.on_test_result(unit_test("t"), TestOutcome{}, std::nullopt, "", RunTally{});

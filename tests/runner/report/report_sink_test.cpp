@@ -149,7 +149,7 @@ TEST(ReportSink, FirstWriteErrorEndsTheRun) {
         SCOPED_TRACE(failing_write);
         FakeChannel channel;
         channel.failing_write = failing_write;
-        HumanReport pretty(channel, false, std::nullopt, NameColumn{}, false);
+        PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
         RunTally tally;
         ReportSink sink(pretty, tally, nullptr);
         const SerialRun run(
@@ -170,7 +170,7 @@ TEST(ReportSink, FirstWriteErrorEndsTheRun) {
 TEST(ReportSink, ResultWhoseReportFailsIsNotCounted) {
     FakeChannel channel;
     channel.failing_write = 3;  // the "ok" of the only test
-    HumanReport pretty(channel, false, std::nullopt, NameColumn{}, false);
+    PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
     ReportSink sink(pretty, tally, nullptr);
     EXPECT_THROW(SerialRun({finished(unit_test("a"), TestOutcome::Ok)}, 0).send_to(sink), IoError);
@@ -181,7 +181,7 @@ TEST(ReportSink, ResultWhoseReportFailsIsNotCounted) {
 TEST(ReportSink, LogWriteErrorComesBeforeTheFormatSeesTheResult) {
     LogFile full("/dev/full");
     FakeChannel channel;
-    HumanReport pretty(channel, false, std::nullopt, NameColumn{}, false);
+    PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
     ReportSink sink(pretty, tally, &full);
     try {

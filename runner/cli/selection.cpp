@@ -1,9 +1,10 @@
+#include "runner/cli/selection.hpp"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runner/cli/options.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -1,6 +1,6 @@
-#include <chrono>
-
 #include "runner/cli/options.hpp"
+
+#include <chrono>
 
 namespace flatland::harness::detail {
 
