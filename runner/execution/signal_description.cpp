@@ -1,0 +1,53 @@
+#include "runner/execution/signal_description.hpp"
+
+#include <signal.h>
+
+namespace flatland::harness::detail {
+
+std::string_view signal_name(int signal_number) noexcept {
+    switch (signal_number) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+    }
+    return "a fatal signal";
+}
+
+std::string_view signal_meaning(int signal_number, int code) noexcept {
+    if (code <= 0) {
+        return "sent by a process";
+    }
+    switch (signal_number) {
+        case SIGSEGV:
+            return code == SEGV_MAPERR   ? "invalid memory access: address not mapped"
+                   : code == SEGV_ACCERR ? "invalid memory access: not permitted"
+                                         : "invalid memory access";
+        case SIGBUS:
+            return code == BUS_ADRALN   ? "bus error: misaligned address"
+                   : code == BUS_ADRERR ? "bus error: nonexistent physical address"
+                                        : "bus error";
+        case SIGFPE:
+            switch (code) {
+                case FPE_INTDIV:
+                    return "arithmetic error: integer division by zero";
+                case FPE_INTOVF:
+                    return "arithmetic error: integer overflow";
+                case FPE_FLTDIV:
+                    return "arithmetic error: floating-point division by zero";
+                case FPE_FLTINV:
+                    return "arithmetic error: invalid floating-point operation";
+            }
+            return "arithmetic error";
+        case SIGILL:
+            return code == ILL_PRVOPC ? "illegal instruction: privileged opcode"
+                                      : "illegal instruction";
+    }
+    return "fatal signal";
+}
+
+}  // namespace flatland::harness::detail
