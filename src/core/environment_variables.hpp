@@ -3,6 +3,7 @@
 // Every environment variable that the checks and the harness read, named in one place. Each is
 // a NUL-terminated literal, so `.data()` can go straight to std::getenv.
 
+#include <array>
 #include <string_view>
 
 namespace flatland::core::detail {
@@ -34,5 +35,14 @@ inline constexpr std::string_view premature_exit_file_variable = "TEST_PREMATURE
 inline constexpr std::string_view test_filter_variable = "TESTBRIDGE_TEST_ONLY";
 // - where to write the JUnit XML report of a run.
 inline constexpr std::string_view xml_output_file_variable = "XML_OUTPUT_FILE";
+
+// All of the above, for tests that run the executables in an environment of their own.
+inline constexpr std::array every_variable = {
+    backtrace_variable,         nocapture_variable,           test_threads_variable,
+    unit_time_variable,         integration_time_variable,    documentation_time_variable,
+    min_stack_variable,         total_shards_variable,        shard_index_variable,
+    shard_status_file_variable, premature_exit_file_variable, test_filter_variable,
+    xml_output_file_variable,
+};
 
 }  // namespace flatland::core::detail

@@ -7,8 +7,10 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/environment_variables.hpp"
 #include "support/process.hpp"
 
 namespace flatland::e2e {
@@ -21,16 +23,15 @@ inline const std::string registered_fixture_exe = FLATLAND_REGISTERED_FIXTURE_EX
 inline const std::string duplicate_fixture_exe = FLATLAND_DUPLICATE_FIXTURE_EXE;
 inline const std::string crash_fixture_exe = FLATLAND_CRASH_FIXTURE_EXE;
 
-// Every variable that changes what the executables write, unset unless a case sets it.
+// Every variable that changes what the executables write, unset unless a case sets it: the
+// harness's own, the terminal's, and the fixture programs'.
 inline Env quiet_environment() {
     Env env;
-    for (const char* name :
-         {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON", "FLATLAND_BACKTRACE",
-          "FLATLAND_TEST_NOCAPTURE", "FLATLAND_TEST_THREADS", "FLATLAND_TEST_TIME_UNIT",
-          "FLATLAND_TEST_TIME_INTEGRATION", "FLATLAND_TEST_TIME_DOCTEST", "FLATLAND_MIN_STACK",
-          "FLATLAND_FIXTURE_TRIVIAL", "FLATLAND_FIXTURE_MARKUP", "TEST_TOTAL_SHARDS",
-          "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "TEST_PREMATURE_EXIT_FILE",
-          "TESTBRIDGE_TEST_ONLY", "XML_OUTPUT_FILE"}) {
+    for (const std::string_view name : core::detail::every_variable) {
+        env[std::string(name)] = std::nullopt;
+    }
+    for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON",
+                             "FLATLAND_FIXTURE_TRIVIAL", "FLATLAND_FIXTURE_MARKUP"}) {
         env[name] = std::nullopt;
     }
     return env;
