@@ -7,6 +7,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -37,8 +38,12 @@ struct ThreadCrashState {
 thread_local ThreadCrashState thread_state;
 
 std::atomic<bool> crashing{false};
+std::atomic<int> reported_signal{0};  // of the crash being reported, for the alarm
 std::atomic<CrashListener> listener{nullptr};
 std::atomic<void*> listener_context{nullptr};
+std::atomic<unsigned> report_seconds{static_cast<unsigned>(CrashTimeLimits{}.report.count())};
+std::atomic<long> second_crash_milliseconds{
+    static_cast<long>(CrashTimeLimits{}.second_crash.count())};
 
 // How far below the stack pointer a function may write: a fault that far from it is not the
 // stack running out.
@@ -77,6 +82,43 @@ void restore_default_action(int signal_number) {
     default_action.sa_handler = SIG_DFL;
     ::sigemptyset(&default_action.sa_mask);
     ::sigaction(signal_number, &default_action, nullptr);
+}
+
+void unblock(int signal_number) {
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    ::sigaddset(&signals, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The report has not ended in time. The process dies at once by the crash's signal, unblocked
+// first: this may be the reporting thread, which the handler runs with it blocked.
+void on_report_alarm(int) {
+    const int signal_number = reported_signal.load();
+    restore_default_action(signal_number);
+    unblock(signal_number);
+    ::raise(signal_number);
+}
+
+// The alarm goes to a thread that does not block SIGALRM; this one, at least, does not.
+void arm_report_alarm(int signal_number) {
+    reported_signal.store(signal_number);
+    struct sigaction action {};
+    action.sa_handler = &on_report_alarm;
+    action.sa_flags = SA_ONSTACK;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    unblock(SIGALRM);
+    ::alarm(report_seconds.load());
+}
+
+// A second crash while the first is reported: that report ends the process, normally long
+// before this wait does; the wait bounds it should the alarm not.
+void wait_for_the_first_report() {
+    const long milliseconds = second_crash_milliseconds.load();
+    timespec left{milliseconds / 1000, milliseconds % 1000 * 1'000'000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 // The crash as the report tells it.
@@ -169,12 +211,11 @@ void notify_listener(const Crash& crash, std::string_view output) {
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     const int saved_errno = errno;
-    // One report: a second thread crashing meanwhile waits for the first to end the process.
+    // One report: a thread that crashes meanwhile waits for it to end the process.
     if (crashing.exchange(true)) {
-        for (;;) {
-            ::pause();
-        }
+        wait_for_the_first_report();
     } else {
+        arm_report_alarm(signal_number);
         const Registers registers = registers_of(*static_cast<const ucontext_t*>(raw_context));
         Crash crash;
         describe(crash, signal_number, *info, registers);
@@ -234,6 +275,11 @@ CrashHandling::~CrashHandling() {
 void CrashHandling::set_listener(CrashListener new_listener, void* context) noexcept {
     listener_context.store(context);
     listener.store(new_listener);
+}
+
+void CrashHandling::set_time_limits(CrashTimeLimits limits) noexcept {
+    report_seconds.store(static_cast<unsigned>(std::max<long long>(limits.report.count(), 1)));
+    second_crash_milliseconds.store(static_cast<long>(limits.second_crash.count()));
 }
 
 CrashStack::CrashStack() {

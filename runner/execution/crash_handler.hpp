@@ -5,7 +5,8 @@
 // thousands of tests did it. While a CrashHandling lives, the handler writes to standard error
 // which thread crashed, the test it was running and why (a stack overflow, or the signal, its
 // meaning and the address), and a short backtrace, then lets the process die by the same signal
-// with its default action, so that the exit status shows the signal.
+// with its default action, so that the exit status shows the signal. One crash is reported: a
+// thread that crashes meanwhile waits for that report to end the process.
 //
 // The handler uses only async-signal-safe calls; what it needs is prepared beforehand, per
 // process (the loaded code, for naming backtrace addresses) and per thread (CrashStack,
@@ -32,6 +33,16 @@ struct CrashFacts {
 // which a signal handler may call.
 std::chrono::steady_clock::time_point steady_clock_now_in_handler() noexcept;
 
+// How long the handler may take. A report that never ends (a listener that deadlocks, a write
+// that blocks) would keep the crashed process, and whoever waits for it, alive for ever: an
+// alarm armed when the handler starts ends the process by the crash's signal after `report`. A
+// thread that crashes while another's crash is reported waits `second_crash` for that report to
+// end the process, longer than the alarm by default, then dies by its own signal.
+struct CrashTimeLimits {
+    std::chrono::seconds report{3};  // whole seconds, as alarm(2) counts them; at least one
+    std::chrono::milliseconds second_crash{5000};
+};
+
 // Called inside the signal handler after the report on standard error, on the crashing thread:
 // async-signal-safe calls only.
 using CrashListener = void (*)(const CrashFacts& facts, void* context);
@@ -40,6 +51,7 @@ using CrashListener = void (*)(const CrashFacts& facts, void* context);
 // action when it is created: a client's own handler, installed before, is left alone, and one
 // installed later replaces this one. Afterwards each signal it took over gets its default action
 // back, unless its handler was replaced meanwhile.
+// A crash being reported also takes SIGALRM and the process's alarm (see CrashTimeLimits).
 class CrashHandling {
   public:
     CrashHandling();
@@ -49,6 +61,9 @@ class CrashHandling {
 
     // One listener at a time (the JUnit report); nullptr removes it.
     static void set_listener(CrashListener listener, void* context) noexcept;
+
+    // Tests shorten them; real runs keep the defaults.
+    static void set_time_limits(CrashTimeLimits limits) noexcept;
 
   private:
     std::array<bool, 4> handled_{};

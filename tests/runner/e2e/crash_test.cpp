@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -65,7 +66,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 8 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 9 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -155,7 +156,7 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             std::vector<std::string> args = {"--test-threads", threads, "--skip",
                                              "tests_sharing_a_long_prefix::"};
             for (const std::string other : {"child::", "crash::overflows", "crash::dereferences",
-                                            "crash::divides", "crash::spawned"}) {
+                                            "crash::divides", "crash::spawned", "crash::two"}) {
                 if (c.test.find(other) != 0) {
                     args.insert(args.end(), {"--skip", other});
                 }
@@ -216,6 +217,32 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             EXPECT_EQ(xpath(report, "string(/testsuites/@failures)"), "0") << where;
         }
     }
+}
+
+// Two threads that crash at once: the first to reach the handler reports, the other waits, and
+// the process dies by the signal as soon as the report is written, long before the second
+// crash's wait (five seconds) would end it.
+TEST(Crashes, OnTwoThreadsAtOnceAreReportedOnce) {
+    const testing::ScratchDirectory scratch;
+    const std::string report = scratch.path() + "/report.xml";
+    const std::string test = "crash::two_threads_dereference_null";
+    const auto started = std::chrono::steady_clock::now();
+    const auto result =
+        run(crash_fixture_exe, {"--exact", test}, crash_environment({{"XML_OUTPUT_FILE", report}}));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    const std::string cause = "SIGSEGV (invalid memory access: address not mapped)";
+    EXPECT_TRUE(result.err.starts_with("thread '<unnamed>' received " + cause +
+                                       " accessing address 0x0 on a thread started by test '" +
+                                       test + "'\n"))
+        << result.err;
+    EXPECT_EQ(count_of(result.err, "crash backtrace"), 1u) << result.err;
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_LT(took, std::chrono::seconds(4));
+    expect_well_formed(report);
+    EXPECT_EQ(
+        testcases(report),
+        (std::vector<Testcase>{{"crash", "two_threads_dereference_null", "error", cause, ""}}));
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include "runner/execution/crash_handler.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace flatland::harness::detail {
 namespace {
@@ -75,6 +84,159 @@ TEST(CrashHandling, LeavesTheProgramsOwnHandlersAndOtherSignalsAlone) {
     EXPECT_EQ(action_of(SIGFPE), "client");
     EXPECT_EQ(action_of(SIGBUS), "client");
     EXPECT_EQ(action_of(SIGUSR1), "default");
+}
+
+using namespace std::chrono_literals;
+
+// How a child process that crashed ended, and what it wrote to standard error.
+struct ChildEnd {
+    int signal = 0;     // the signal that ended it; 0 when it exited
+    bool hung = false;  // still running at the limit, then killed
+    std::chrono::milliseconds took{};
+    std::string err;
+};
+
+// Runs `crash` in a child process, since the handler ends the process it runs in, and waits
+// for it no longer than `limit`.
+ChildEnd run_crashing_child(const std::function<void()>& crash, std::chrono::milliseconds limit) {
+    ChildEnd end;
+    int err_pipe[2];
+    if (::pipe(err_pipe) != 0) {
+        ADD_FAILURE() << "pipe";
+        return end;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(err_pipe[1], STDERR_FILENO);
+        ::close(err_pipe[0]);
+        ::close(err_pipe[1]);
+        crash();
+        ::_exit(0);
+    }
+    ::close(err_pipe[1]);
+    const auto deadline = started + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{err_pipe[0], POLLIN, 0};
+        if (left <= 0ms || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+            end.hung = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        char buffer[4096];
+        const ssize_t count = ::read(err_pipe[0], buffer, sizeof buffer);
+        if (count <= 0) {
+            break;  // the child is gone
+        }
+        end.err.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(err_pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    end.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::atomic<bool> report_hangs{false};
+
+// A report that never ends, as one that deadlocks would.
+void hang(const CrashFacts&, void*) {
+    report_hangs = true;
+    constexpr std::string_view marker = "the report hangs\n";
+    static_cast<void>(::write(STDERR_FILENO, marker.data(), marker.size()));
+    for (;;) {
+        ::sleep(1);
+    }
+}
+
+// In the child: the handler, with a listener that hangs, takes the signals that the test
+// raises (the sanitizers' own handlers give way).
+void handle_crashes(CrashTimeLimits limits, CrashListener listener) {
+    for (int signal_number : {SIGSEGV, SIGFPE}) {
+        set_handler(signal_number, SIG_DFL);
+    }
+    static const CrashHandling handling;
+    CrashHandling::set_time_limits(limits);
+    CrashHandling::set_listener(listener, nullptr);
+}
+
+const std::string segv_report = "' received SIGSEGV (sent by a process) outside any test\n";
+
+// A report that hangs is ended by the alarm, by the crash's signal: on the thread that crashed
+// or, when the alarm goes to another, there. SIGALRM blocked by the program is no hindrance.
+TEST(CrashHandling, AHangingReportIsEndedByTheCrashsSignalAfterTheAlarm) {
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"on the only thread", [] { ::raise(SIGSEGV); }},
+        {"on a thread that the main thread joins",
+         [] { std::thread([] { ::raise(SIGSEGV); }).join(); }},
+        {"with SIGALRM blocked on every thread",
+         [] {
+             sigset_t alarm;
+             ::sigemptyset(&alarm);
+             ::sigaddset(&alarm, SIGALRM);
+             ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+             std::thread([] { ::raise(SIGSEGV); }).join();
+         }},
+    };
+    for (const auto& [where, crash] : cases) {
+        const ChildEnd end = run_crashing_child(
+            [&crash = crash] {
+                handle_crashes({.report = 1s, .second_crash = 10s}, &hang);
+                crash();
+            },
+            10s);
+        EXPECT_FALSE(end.hung) << where;
+        EXPECT_EQ(end.signal, SIGSEGV) << where;
+        EXPECT_GE(end.took, 1s) << where;  // the report had its time
+        EXPECT_EQ(count_of(end.err, segv_report), 1u) << where << "\n" << end.err;
+        EXPECT_TRUE(end.err.ends_with("the report hangs\n")) << where << "\n" << end.err;
+    }
+}
+
+void raise_sigfpe(const CrashFacts&, void*) {
+    ::raise(SIGFPE);
+}
+
+// A crash while another is reported, on another thread or in the report itself, yields no
+// report of its own. When the first report never ends, the second crash ends the process by its
+// own signal after its wait, before the alarm would.
+TEST(CrashHandling, ASecondCrashWaitsForTheFirstReportThenDiesByItsOwnSignal) {
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"on another thread",
+         [] {
+             handle_crashes({.report = 60s, .second_crash = 300ms}, &hang);
+             std::thread([] { ::raise(SIGSEGV); }).detach();
+             for (int waited_ms = 0; !report_hangs && waited_ms < 5000; ++waited_ms) {
+                 std::this_thread::sleep_for(1ms);
+             }
+             ::raise(SIGFPE);
+         }},
+        {"in the report",
+         [] {
+             handle_crashes({.report = 60s, .second_crash = 300ms}, &raise_sigfpe);
+             ::raise(SIGSEGV);
+         }},
+    };
+    for (const auto& [where, crash] : cases) {
+        const ChildEnd end = run_crashing_child(crash, 10s);
+        EXPECT_FALSE(end.hung) << where;
+        EXPECT_EQ(end.signal, SIGFPE) << where;
+        EXPECT_GE(end.took, 300ms) << where;
+        EXPECT_EQ(count_of(end.err, segv_report), 1u) << where << "\n" << end.err;
+        EXPECT_EQ(count_of(end.err, "SIGFPE"), 0u) << where << "\n" << end.err;
+    }
 }
 
 }  // namespace
