@@ -136,6 +136,15 @@ ParseResult validate(const ParsedWords& parsed) {
         return OptionError{std::move(*error)};
     }
     options.shard = std::get<std::optional<Shard>>(shard);
+
+    options.test_threads_text = read_text_variable(test_threads_variable);
+    options.test_stack_size = stack_size_from(read_text_variable(min_stack_variable));
+    // An empty value counts as unset, so that `XML_OUTPUT_FILE=` turns the report off.
+    if (auto path = read_text_variable(xml_output_file_variable); path && !path->empty()) {
+        options.junit_path = std::move(path);
+    }
+    options.shard_status_file = read_text_variable(shard_status_file_variable);
+    options.premature_exit_file = read_text_variable(premature_exit_file_variable);
     return options;
 }
 

@@ -13,6 +13,7 @@ namespace flatland::harness::detail {
 
 using core::detail::documentation_time_variable;
 using core::detail::integration_time_variable;
+using core::detail::min_stack_variable;
 using core::detail::nocapture_variable;
 using core::detail::premature_exit_file_variable;
 using core::detail::shard_index_variable;

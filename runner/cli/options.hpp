@@ -4,6 +4,7 @@
 // taken from them: which tests run in which order, how many at once, and whether to colour.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,12 @@
 #include <flatland/test_descriptor.hpp>
 
 namespace flatland::harness::detail {
+
+inline constexpr std::size_t default_test_stack_size = std::size_t{2} * 1024 * 1024;
+
+// The stack size that a FLATLAND_MIN_STACK value asks for: a decimal number of bytes, else
+// (unset included) the default.
+std::size_t stack_size_from(const std::optional<std::string>& value);
 
 enum class RunIgnored { Normal, Include, Only };
 enum class ColorChoice { Auto, Always, Never };
@@ -59,6 +66,15 @@ struct RunOptions {
     std::optional<TimeOptions> time_options;
     bool show_output = false;
     std::optional<Shard> shard;  // from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX
+
+    // The rest of the environment, read with the command line so that later layers take values
+    // rather than variable names. FLATLAND_TEST_THREADS is kept as text: only a run that needs
+    // the number checks it (see worker_count).
+    std::optional<std::string> test_threads_text;
+    std::size_t test_stack_size = default_test_stack_size;  // FLATLAND_MIN_STACK
+    std::optional<std::string> junit_path;                  // XML_OUTPUT_FILE, never empty
+    std::optional<std::string> shard_status_file;           // TEST_SHARD_STATUS_FILE
+    std::optional<std::string> premature_exit_file;         // TEST_PREMATURE_EXIT_FILE
 };
 
 }  // namespace flatland::harness::detail

@@ -14,8 +14,7 @@ std::uint64_t worker_count(const RunOptions& options) {
     if (options.test_threads) {
         return *options.test_threads;
     }
-    // Read on every call; the console report is its only caller and asks once per run.
-    if (const auto value = read_text_variable(test_threads_variable)) {
+    if (const auto& value = options.test_threads_text) {
         const auto number = read_unsigned(*value);
         const auto* count = std::get_if<std::uint64_t>(&number);
         if (count == nullptr || *count == 0) {

@@ -8,8 +8,8 @@
 
 namespace flatland::harness::detail {
 
-// test_threads, else FLATLAND_TEST_THREADS (an invalid value is a failed check), else the
-// number of logical processors.
+// test_threads, else FLATLAND_TEST_THREADS as the options hold it (an invalid value is a failed
+// check), else the number of logical processors.
 std::uint64_t worker_count(const RunOptions& options);
 
 }  // namespace flatland::harness::detail

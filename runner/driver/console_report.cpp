@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "runner/cli/color_choice.hpp"
-#include "runner/cli/environment.hpp"
 #include "runner/cli/worker_count.hpp"
 #include "runner/console/console_channel.hpp"
 #include "runner/execution/run_loop.hpp"
@@ -34,7 +33,7 @@ std::unique_ptr<ReportWriter> make_report_writer(const RunOptions& options, Cons
                 time_display = time_display_for(*options.time_options);
             }
             return std::make_unique<PrettyReport>(channel, colour, time_display, names,
-                                                 multithreaded);
+                                                  multithreaded);
         }
         case ReportFormat::Terse:
             return std::make_unique<TerseReport>(channel, colour, names, multithreaded);
@@ -65,10 +64,9 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     if (options.logfile) {
         log_file.emplace(*options.logfile);
     }
-    // An empty value counts as unset, so that `XML_OUTPUT_FILE=` turns the report off.
     std::optional<JunitReport> junit;
-    if (auto path = read_text_variable(xml_output_file_variable); path && !path->empty()) {
-        junit.emplace(std::move(*path), std::string(suite_name), options.show_output);
+    if (options.junit_path) {
+        junit.emplace(*options.junit_path, std::string(suite_name), options.show_output);
     }
 
     ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr, junit ? &*junit : nullptr);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
-#include "runner/cli/environment.hpp"
 #include "runner/io_error.hpp"
 
 namespace flatland::harness::detail {
@@ -28,13 +28,13 @@ void touch(const std::string& path) {
 
 }  // namespace
 
-void touch_shard_status_file() {
-    if (const auto path = read_text_variable(shard_status_file_variable)) {
+void touch_shard_status_file(const std::optional<std::string>& path) {
+    if (path) {
         touch(*path);
     }
 }
 
-PrematureExitFile::PrematureExitFile() : path_(read_text_variable(premature_exit_file_variable)) {
+PrematureExitFile::PrematureExitFile(std::optional<std::string> path) : path_(std::move(path)) {
     if (path_) {
         touch(*path_);
     }

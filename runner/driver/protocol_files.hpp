@@ -9,14 +9,16 @@
 
 namespace flatland::harness::detail {
 
-// Creates TEST_SHARD_STATUS_FILE or updates its time, when the variable is set. Throws IoError.
-void touch_shard_status_file();
+// Creates the shard status file (TEST_SHARD_STATUS_FILE) or updates its time, when there is
+// one. Throws IoError.
+void touch_shard_status_file(const std::optional<std::string>& path);
 
-// Creates TEST_PREMATURE_EXIT_FILE, when the variable is set, and removes it at a normal end.
+// Creates the premature-exit file (TEST_PREMATURE_EXIT_FILE), when there is one, and removes it
+// at a normal end.
 class PrematureExitFile {
   public:
     // Throws IoError when the file cannot be created.
-    PrematureExitFile();
+    explicit PrematureExitFile(std::optional<std::string> path);
     PrematureExitFile(const PrematureExitFile&) = delete;
     PrematureExitFile& operator=(const PrematureExitFile&) = delete;
     // Left in place on purpose: only a normal end removes the file.

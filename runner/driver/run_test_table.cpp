@@ -74,8 +74,8 @@ int list_or_run(std::span<const std::string_view> words,
         return failure_status;
     }
     try {
-        detail::touch_shard_status_file();
-        detail::PrematureExitFile premature_exit;
+        detail::touch_shard_status_file(options.shard_status_file);
+        detail::PrematureExitFile premature_exit(options.premature_exit_file);
         int status = success_status;
         if (options.list) {
             detail::list_console_tests(options, tests);

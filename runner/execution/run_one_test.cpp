@@ -78,7 +78,7 @@ std::optional<TestThread> run_one_test(const RunOptions& options, const TestDesc
     }
     // The thread gets its own copies: the run may end (and its options go away) before an
     // abandoned thread does.
-    return TestThread(std::string(test.name), [options, test, position, queue] {
+    return TestThread(std::string(test.name), options.test_stack_size, [options, test, position, queue] {
         queue->put({position, run_here(options, test)});
     });
 }

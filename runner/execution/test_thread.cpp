@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,7 +14,6 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/environment_variables.hpp"
 #include "core/failure_state.hpp"
 #include "runner/execution/crash_handler.hpp"
 #include "runner/execution/running_tests.hpp"
@@ -52,19 +50,6 @@ extern "C" void* test_thread_main(void* raw_start) {
 
 }  // namespace
 
-std::size_t stack_size_from(const char* value) {
-    if (value == nullptr) {
-        return default_test_stack_size;
-    }
-    const std::string_view text(value);
-    std::size_t size = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-        return default_test_stack_size;
-    }
-    return size;
-}
-
 namespace {
 
 // pthread refuses sizes below its minimum; some systems also want whole pages.
@@ -87,12 +72,6 @@ std::size_t usable_stack_size(std::size_t requested) {
 }
 
 }  // namespace
-
-std::size_t test_stack_size() {
-    static const std::size_t size =
-        stack_size_from(std::getenv(core::detail::min_stack_variable.data()));
-    return size;
-}
 
 std::string os_thread_name(std::string_view name, std::uint64_t serial) {
     // The serial in base 36 after the last '~': no two threads of a process share it, so no two
@@ -117,15 +96,16 @@ std::string os_thread_name(std::string_view name, std::uint64_t serial) {
     return std::string(name.substr(0, end)) + suffix;
 }
 
-TestThread::TestThread(std::string name, std::function<void()> body) {
+TestThread::TestThread(std::string name, std::size_t stack_size,
+                       std::function<void()> body) {
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes); error != 0) {
         fail_spawn(error);
     }
     const std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attributes_guard(
         &attributes, ::pthread_attr_destroy);
-    const std::size_t stack_size = usable_stack_size(test_stack_size());
-    if (const int error = ::pthread_attr_setstacksize(&attributes, stack_size); error != 0) {
+    if (const int error = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
+        error != 0) {
         fail_spawn(error);
     }
     // A frame larger than the guard could step over it into other memory instead of faulting

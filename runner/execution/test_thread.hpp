@@ -12,14 +12,6 @@
 
 namespace flatland::harness::detail {
 
-inline constexpr std::size_t default_test_stack_size = std::size_t{2} * 1024 * 1024;
-
-// FLATLAND_MIN_STACK when it holds a decimal number of bytes, else 2 MiB; read once per process.
-std::size_t test_stack_size();
-
-// The stack size that a FLATLAND_MIN_STACK value asks for (nullptr: the variable is unset).
-std::size_t stack_size_from(const char* value);
-
 // A running test's thread. The run joins it once the test's result is in, so that no test
 // thread outlives a run that ended normally. Dropped without a join (the report failed while
 // tests were running), it is detached and keeps running, and test_thread_abandoned() says so
@@ -27,8 +19,9 @@ std::size_t stack_size_from(const char* value);
 class TestThread {
   public:
     // Starts `body` on a new thread whose name, for failure reports, is `name` (the operating
-    // system gets os_thread_name's). Creation failure is a failed check on the calling thread.
-    TestThread(std::string name, std::function<void()> body);
+    // system gets os_thread_name's), with a stack of at least `stack_size` bytes. Creation
+    // failure is a failed check on the calling thread.
+    TestThread(std::string name, std::size_t stack_size, std::function<void()> body);
     ~TestThread();
 
     TestThread(TestThread&& other) noexcept;

@@ -76,6 +76,15 @@ class CleanEnvironmentTest : public ::testing::Test {
     ScopedVariable integration_{integration_time_variable, std::nullopt};
     ScopedVariable documentation_{documentation_time_variable, std::nullopt};
     ScopedVariable runner_filter_{test_filter_variable, std::nullopt};
+    ScopedVariable min_stack_{min_stack_variable, std::nullopt};
+    ScopedVariable junit_{xml_output_file_variable, std::nullopt};
+    ScopedVariable shard_status_{shard_status_file_variable, std::nullopt};
+    ScopedVariable premature_exit_{premature_exit_file_variable, std::nullopt};
 };
+
+// The options of a run with no arguments, as the current environment makes them.
+inline RunOptions options_from_environment() {
+    return std::get<RunOptions>(parse({}));
+}
 
 }  // namespace flatland::harness::detail::testing

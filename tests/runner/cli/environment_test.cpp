@@ -203,5 +203,50 @@ TEST_F(TimeThresholdVariables, FailureComesBeforeLaterValidation) {
     EXPECT_EQ(failure->file, "runner/cli/time_threshold_variable.cpp");
 }
 
+// The variables that later layers use are read once, with the command line, into the options.
+class RunEnvironment : public CleanEnvironmentTest {};
+
+TEST_F(RunEnvironment, UnsetVariablesLeaveTheDefaults) {
+    const RunOptions options = options_from_environment();
+    EXPECT_EQ(options.test_threads_text, std::nullopt);
+    EXPECT_EQ(options.test_stack_size, default_test_stack_size);
+    EXPECT_EQ(options.junit_path, std::nullopt);
+    EXPECT_EQ(options.shard_status_file, std::nullopt);
+    EXPECT_EQ(options.premature_exit_file, std::nullopt);
+}
+
+TEST_F(RunEnvironment, ValuesReachTheOptions) {
+    ScopedVariable threads(test_threads_variable, "not checked yet");
+    ScopedVariable junit(xml_output_file_variable, "/tmp/report.xml");
+    ScopedVariable status(shard_status_file_variable, "/tmp/status");
+    ScopedVariable premature(premature_exit_file_variable, "");
+    const RunOptions options = options_from_environment();
+    EXPECT_EQ(options.test_threads_text, "not checked yet");
+    EXPECT_EQ(options.junit_path, "/tmp/report.xml");
+    EXPECT_EQ(options.shard_status_file, "/tmp/status");
+    EXPECT_EQ(options.premature_exit_file, "");
+}
+
+// `XML_OUTPUT_FILE=` turns the report off.
+TEST_F(RunEnvironment, EmptyReportPathIsNoReport) {
+    ScopedVariable junit(xml_output_file_variable, "");
+    EXPECT_EQ(options_from_environment().junit_path, std::nullopt);
+}
+
+TEST_F(RunEnvironment, StackSizeIsADecimalNumberOfBytesElseTheDefault) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"8388608", 8388608},
+        {"65536", 65536},
+        {"", default_test_stack_size},
+        {"4M", default_test_stack_size},
+        {"-1", default_test_stack_size},
+        {"\xFF", default_test_stack_size},
+    };
+    for (const auto& [value, expected] : cases) {
+        ScopedVariable stack(min_stack_variable, value);
+        EXPECT_EQ(options_from_environment().test_stack_size, expected) << value;
+    }
+}
+
 }  // namespace
 }  // namespace flatland::harness::detail::testing

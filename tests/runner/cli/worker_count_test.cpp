@@ -22,36 +22,31 @@ class WorkerCount : public CleanEnvironmentTest {
 
 TEST_F(WorkerCount, OptionWinsOverTheVariable) {
     ScopedVariable variable(test_threads_variable, "not a number");
-    RunOptions options;
+    RunOptions options = options_from_environment();
     options.test_threads = 1;
     EXPECT_EQ(worker_count(options), 1u);
 }
 
-TEST_F(WorkerCount, VariableIsReadOnEveryCall) {
-    RunOptions options;
-    {
-        ScopedVariable variable(test_threads_variable, "+5");
-        EXPECT_EQ(worker_count(options), 5u);
-    }
-    ScopedVariable variable(test_threads_variable, "2");
-    EXPECT_EQ(worker_count(options), 2u);
+TEST_F(WorkerCount, VariableGivesTheCount) {
+    ScopedVariable variable(test_threads_variable, "+5");
+    EXPECT_EQ(worker_count(options_from_environment()), 5u);
 }
 
 TEST_F(WorkerCount, WithoutOptionOrVariableUsesTheProcessors) {
     const std::uint64_t expected = std::max(1u, std::thread::hardware_concurrency());
     EXPECT_EQ(worker_count(RunOptions{}), expected);
     ScopedVariable not_text(test_threads_variable, "\xFF");
-    EXPECT_EQ(worker_count(RunOptions{}), expected);
+    EXPECT_EQ(worker_count(options_from_environment()), expected);
 }
 
 TEST_F(WorkerCount, InvalidVariableIsAFailedCheck) {
     for (const char* value : {"0", "", "+", "-1", "two", "18446744073709551616", " 3"}) {
         ScopedVariable variable(test_threads_variable, value);
-        EXPECT_EQ(failure_message(RunOptions{}), std::string("FLATLAND_TEST_THREADS is `") + value +
-                                                     "`, should be a positive integer.");
+        EXPECT_EQ(
+            failure_message(options_from_environment()),
+            std::string("FLATLAND_TEST_THREADS is `") + value + "`, should be a positive integer.");
     }
 }
-
 
 }  // namespace
 }  // namespace flatland::harness::detail::testing

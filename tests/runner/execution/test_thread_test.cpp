@@ -9,8 +9,8 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/environment_variables.hpp"
 #include "core/failure_state.hpp"
+#include "runner/cli/options.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -36,7 +36,8 @@ struct ThreadFacts {
 TEST(TestThread, RunsWithTheTestNameAndStackSize) {
     std::promise<ThreadFacts> promise;
     auto facts_future = promise.get_future();
-    TestThread thread("suite::module::a_rather_long_test_name", [&promise] {
+    constexpr std::size_t stack_size = std::size_t{3} * 1024 * 1024;
+    TestThread thread("suite::module::a_rather_long_test_name", stack_size, [&promise] {
         ThreadFacts facts;
         facts.harness_name = std::string(core::detail::current_thread_name());
         char name[16] = {};
@@ -55,18 +56,14 @@ TEST(TestThread, RunsWithTheTestNameAndStackSize) {
     EXPECT_EQ(facts.os_name.size(), 15u) << facts.os_name;
     EXPECT_TRUE(facts.os_name.starts_with("suite::mo")) << facts.os_name;
     EXPECT_NE(facts.os_name.find('~'), std::string::npos) << facts.os_name;
-    // FLATLAND_MIN_STACK may set another size for this process; 2 MiB without it. The C
-    // library may hand out a cached, somewhat larger stack of an ended thread.
-    EXPECT_GE(facts.stack_size, test_stack_size());
-    if (std::getenv(core::detail::min_stack_variable.data()) == nullptr) {
-        EXPECT_EQ(test_stack_size(), 2u * 1024 * 1024);
-    }
+    // The C library may hand out a cached, somewhat larger stack of an ended thread.
+    EXPECT_GE(facts.stack_size, stack_size);
 }
 
 TEST(TestThread, OnlyAThreadDroppedBeforeItsJoinIsAbandoned) {
     std::atomic<bool> ran{false};
     {
-        TestThread joined("joined", [&ran] { ran = true; });
+        TestThread joined("joined", default_test_stack_size, [&ran] { ran = true; });
         joined.join();
     }
     EXPECT_TRUE(ran);
@@ -75,19 +72,10 @@ TEST(TestThread, OnlyAThreadDroppedBeforeItsJoinIsAbandoned) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     {
-        TestThread dropped("dropped", [released] { released.wait(); });
+        TestThread dropped("dropped", default_test_stack_size, [released] { released.wait(); });
     }
     EXPECT_TRUE(test_thread_abandoned());
     release.set_value();
-}
-
-TEST(TestThread, StackSizeTextIsADecimalNumberOfBytes) {
-    EXPECT_EQ(stack_size_from(nullptr), 2u * 1024 * 1024);
-    EXPECT_EQ(stack_size_from("8388608"), 8388608u);
-    EXPECT_EQ(stack_size_from("65536"), 65536u);
-    EXPECT_EQ(stack_size_from(""), 2u * 1024 * 1024);
-    EXPECT_EQ(stack_size_from("4M"), 2u * 1024 * 1024);
-    EXPECT_EQ(stack_size_from("-1"), 2u * 1024 * 1024);
 }
 
 }  // namespace
