@@ -1,6 +1,7 @@
 #include "runner/cli/command_line.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "runner/cli/environment.hpp"
@@ -145,6 +146,12 @@ ParseResult validate(const ParsedWords& parsed) {
     }
     options.shard_status_file = read_text_variable(shard_status_file_variable);
     options.premature_exit_file = read_text_variable(premature_exit_file_variable);
+    for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "HOME", "MSYSCON"}) {
+        // Paths and terminal names are bytes: taken as they are, not as text.
+        if (const char* value = std::getenv(name)) {
+            options.terminal_variables.emplace(name, value);
+        }
+    }
     return options;
 }
 

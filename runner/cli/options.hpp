@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +77,8 @@ struct RunOptions {
     std::optional<std::string> junit_path;                  // XML_OUTPUT_FILE, never empty
     std::optional<std::string> shard_status_file;           // TEST_SHARD_STATUS_FILE
     std::optional<std::string> premature_exit_file;         // TEST_PREMATURE_EXIT_FILE
+    // What describes the terminal: TERM, TERMINFO, TERMINFO_DIRS, HOME and MSYSCON, those set.
+    std::map<std::string, std::string, std::less<>> terminal_variables;
 };
 
 }  // namespace flatland::harness::detail

@@ -31,7 +31,4 @@ class ConsoleChannel {
     virtual void reset() = 0;
 };
 
-// Chooses the channel kind from the environment (TERM and the terminfo database); never fails.
-std::unique_ptr<ConsoleChannel> create_console_channel();
-
 }  // namespace flatland::harness::detail

@@ -1,13 +1,11 @@
 #include "runner/console/console_channel_factory.hpp"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "runner/console/builtin_terminfo.hpp"
 #include "runner/console/console_attribute_channel.hpp"
 #include "runner/console/escape_sequence_channel.hpp"
-#include "runner/console/stdio_console_output.hpp"
 #include "runner/console/terminfo_file.hpp"
 #include "runner/console/terminfo_search.hpp"
 
@@ -41,9 +39,5 @@ std::unique_ptr<ConsoleChannel> create_console_channel(const EnvironmentLookup& 
     return std::make_unique<ConsoleAttributeChannel>(std::move(output));
 }
 
-std::unique_ptr<ConsoleChannel> create_console_channel() {
-    return create_console_channel([](const char* name) { return std::getenv(name); },
-                                  std::make_unique<StdioConsoleOutput>());
-}
 
 }  // namespace flatland::harness::detail

@@ -1,7 +1,7 @@
 #pragma once
 
-// Channel creation with the environment and the output given explicitly; create_console_channel()
-// passes the process's own.
+// Channel creation with the environment and the output given explicitly: the driver passes the
+// run's terminal variables and standard output.
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 namespace flatland::harness::detail {
 
 void list_console_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests) {
-    const std::unique_ptr<ConsoleChannel> channel = create_console_channel();
+    const std::unique_ptr<ConsoleChannel> channel = console_channel_for(options);
     std::optional<LogFile> log_file;
     if (options.logfile) {
         log_file.emplace(*options.logfile);

@@ -9,7 +9,8 @@
 
 #include "runner/cli/color_choice.hpp"
 #include "runner/cli/worker_count.hpp"
-#include "runner/console/console_channel.hpp"
+#include "runner/console/console_channel_factory.hpp"
+#include "runner/console/stdio_console_output.hpp"
 #include "runner/execution/run_loop.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
@@ -49,7 +50,7 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
                         std::string_view suite_name) {
     const Selection selection = select_tests(options, tests);
 
-    const std::unique_ptr<ConsoleChannel> channel = create_console_channel();
+    const std::unique_ptr<ConsoleChannel> channel = console_channel_for(options);
     const NameColumn names{name_column_width(tests), options.bench_mode};
     // Read once: the report's layout and the run must agree on it.
     const std::uint64_t workers = worker_count(options);
@@ -72,6 +73,16 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr, junit ? &*junit : nullptr);
     run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
     return sink.finish();
+}
+
+std::unique_ptr<ConsoleChannel> console_channel_for(const RunOptions& options) {
+    const auto& variables = options.terminal_variables;
+    return create_console_channel(
+        [&variables](const char* name) -> const char* {
+            const auto found = variables.find(std::string_view(name));
+            return found == variables.end() ? nullptr : found->second.c_str();
+        },
+        std::make_unique<StdioConsoleOutput>());
 }
 
 }  // namespace flatland::harness::detail

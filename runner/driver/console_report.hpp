@@ -2,12 +2,14 @@
 
 // The two things the runner entry does with selected tests: run and report them, or list them.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include <flatland/test_descriptor.hpp>
 
 #include "runner/cli/options.hpp"
+#include "runner/console/console_channel.hpp"
 
 namespace flatland::harness::detail {
 
@@ -20,5 +22,8 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
 
 // Writes the listing of the selected tests (and the log file when asked). Throws IoError.
 void list_console_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);
+
+// The channel to standard output that the run's terminal variables describe.
+std::unique_ptr<ConsoleChannel> console_channel_for(const RunOptions& options);
 
 }  // namespace flatland::harness::detail

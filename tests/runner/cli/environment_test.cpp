@@ -227,6 +227,17 @@ TEST_F(RunEnvironment, ValuesReachTheOptions) {
     EXPECT_EQ(options.premature_exit_file, "");
 }
 
+// Terminal names and paths are bytes, kept as they are; unset ones are absent.
+TEST_F(RunEnvironment, TerminalVariablesAreKeptAsTheyAre) {
+    ScopedVariable term("TERM", "xterm-256color");
+    ScopedVariable directories("TERMINFO_DIRS", "/opt/\xFF:");
+    ScopedVariable console("MSYSCON", std::nullopt);
+    const RunOptions options = options_from_environment();
+    EXPECT_EQ(options.terminal_variables.at("TERM"), "xterm-256color");
+    EXPECT_EQ(options.terminal_variables.at("TERMINFO_DIRS"), "/opt/\xFF:");
+    EXPECT_FALSE(options.terminal_variables.contains("MSYSCON"));
+}
+
 // `XML_OUTPUT_FILE=` turns the report off.
 TEST_F(RunEnvironment, EmptyReportPathIsNoReport) {
     ScopedVariable junit(xml_output_file_variable, "");
