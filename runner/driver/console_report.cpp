@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runner/cli/color_choice.hpp"
 #include "runner/cli/worker_count.hpp"
@@ -70,7 +71,15 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
         junit.emplace(*options.junit_path, std::string(suite_name), options.show_output);
     }
 
-    ReportSink sink(*writer, tally, log_file ? &*log_file : nullptr, junit ? &*junit : nullptr);
+    std::vector<ReportWriter*> reports;
+    if (log_file) {
+        reports.push_back(&*log_file);
+    }
+    if (junit) {
+        reports.push_back(&*junit);
+    }
+    reports.push_back(writer.get());
+    ReportSink sink(tally, std::move(reports));
     run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
     return sink.finish();
 }

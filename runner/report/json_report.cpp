@@ -48,9 +48,11 @@ void JsonReport::on_test_slow(const TestDescriptor& test) {
         .end();
 }
 
-void JsonReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                                std::optional<std::chrono::nanoseconds> time,
-                                std::string_view output, const RunTally& tally) {
+void JsonReport::on_test_result(const FinishedTest& result, const RunTally& tally) {
+    const TestDescriptor& test = result.descriptor;
+    const TestOutcome& outcome = result.outcome;
+    const std::optional<std::chrono::nanoseconds>& time = result.duration;
+    const std::string& output = result.output;
     if (outcome.kind == TestOutcome::Benchmark) {
         const BenchFigures& figures = outcome.figures;
         JsonRecord record(channel_);
@@ -80,7 +82,7 @@ void JsonReport::on_test_result(const TestDescriptor& test, const TestOutcome& o
     record.end();
 }
 
-bool JsonReport::on_run_end(const RunTally& tally) {
+void JsonReport::on_run_end(const RunTally& tally, std::chrono::nanoseconds /*run_time*/) {
     const bool success = tally.failed == 0;
     JsonRecord(channel_)
         .text("type", "suite")
@@ -92,7 +94,6 @@ bool JsonReport::on_run_end(const RunTally& tally) {
         .number("measured", tally.measured)
         .number("filtered_out", tally.filtered_out)
         .end();
-    return success;
 }
 
 }  // namespace flatland::harness::detail

@@ -15,10 +15,8 @@ class JsonReport final : public ReportWriter {
     void on_run_start(std::uint64_t count) override;
     void on_test_start(const TestDescriptor& test) override;
     void on_test_slow(const TestDescriptor& test) override;
-    void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                        std::optional<std::chrono::nanoseconds> time, std::string_view output,
-                        const RunTally& tally) override;
-    bool on_run_end(const RunTally& tally) override;
+    void on_test_result(const FinishedTest& result, const RunTally& tally) override;
+    void on_run_end(const RunTally& tally, std::chrono::nanoseconds run_time) override;
 
   private:
     ConsoleChannel& channel_;

@@ -26,7 +26,7 @@ JunitReport::~JunitReport() {
     CrashHandling::set_listener(nullptr, nullptr);
 }
 
-void JunitReport::add(const FinishedTest& result) {
+void JunitReport::on_test_result(const FinishedTest& result, const RunTally& /*tally*/) {
     counts_.count(result.outcome.kind);
     Testcase& added = testcases_.emplace_back();
     added.element = junit_testcase(result, show_output_);
@@ -48,10 +48,10 @@ std::string JunitReport::testcases() const {
     return all;
 }
 
-void JunitReport::write(std::chrono::nanoseconds time) const {
+void JunitReport::on_run_end(const RunTally& /*tally*/, std::chrono::nanoseconds run_time) {
     std::vector<std::string_view> pieces;
     pieces.reserve(testcases_.size() + 2);
-    const std::string head = junit_head(suite_name_, counts_, time);
+    const std::string head = junit_head(suite_name_, counts_, run_time);
     pieces.push_back(head);
     for (const Testcase& testcase : testcases_) {
         pieces.push_back(testcase.element);

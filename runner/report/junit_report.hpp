@@ -17,23 +17,24 @@
 #include "runner/execution/crash_handler.hpp"
 #include "runner/execution/outcome.hpp"
 #include "runner/report/junit_xml.hpp"
+#include "runner/report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 
-class JunitReport {
+class JunitReport final : public ReportWriter {
   public:
     // Checks that the file can be written (see check_replaceable); throws IoError when not.
     // The file itself is only written by write(), or after a crash.
     JunitReport(std::string path, std::string suite_name, bool show_output);
-    ~JunitReport();
+    ~JunitReport() override;
     JunitReport(const JunitReport&) = delete;
     JunitReport& operator=(const JunitReport&) = delete;
 
     // On the main thread, once for each selected test.
-    void add(const FinishedTest& result);
+    void on_test_result(const FinishedTest& result, const RunTally& tally) override;
 
-    // Writes the whole document, with `time` as the run's time. Throws IoError.
-    void write(std::chrono::nanoseconds time) const;
+    // Writes the whole document, with `run_time` as the run's time. Throws IoError.
+    void on_run_end(const RunTally& tally, std::chrono::nanoseconds run_time) override;
 
     const JunitCounts& counts() const noexcept { return counts_; }
     // The <testcase> elements of the tests added so far, in order of arrival.

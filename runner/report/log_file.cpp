@@ -47,7 +47,7 @@ LogFile::~LogFile() {
     ::close(descriptor_);
 }
 
-void LogFile::write_result(const FinishedTest& result) {
+void LogFile::on_test_result(const FinishedTest& result, const RunTally& /*tally*/) {
     std::string line = log_result_word(result.outcome);
     line += ' ';
     line += result.descriptor.name;

@@ -8,20 +8,21 @@
 #include <flatland/test_descriptor.hpp>
 
 #include "runner/execution/outcome.hpp"
+#include "runner/report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 
-class LogFile {
+class LogFile final : public ReportWriter {
   public:
     // Creates the file, or truncates it. Throws IoError when it cannot.
     explicit LogFile(const std::string& path);
-    ~LogFile();
+    ~LogFile() override;
 
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
     // "<word> <name>", " <0.004s>" when a duration was measured, "\n". Throws IoError.
-    void write_result(const FinishedTest& result);
+    void on_test_result(const FinishedTest& result, const RunTally& tally) override;
 
     // "test <name>\n" or "benchmark <name>\n". Throws IoError.
     void write_listed(const TestDescriptor& test);

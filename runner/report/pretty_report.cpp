@@ -38,8 +38,8 @@ ResultWord result_word(TestOutcome::Kind kind) {
 }  // namespace
 
 PrettyReport::PrettyReport(ConsoleChannel& channel, bool colour,
-                         std::optional<TimeDisplay> time_display, NameColumn names,
-                         bool multithreaded)
+                           std::optional<TimeDisplay> time_display, NameColumn names,
+                           bool multithreaded)
     : channel_(channel),
       colour_(colour),
       time_display_(time_display),
@@ -68,9 +68,10 @@ void PrettyReport::on_test_slow(const TestDescriptor& test) {
     write_plain(channel_, slow_test_text(test.name));
 }
 
-void PrettyReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                                 std::optional<std::chrono::nanoseconds> time,
-                                 std::string_view /*output*/, const RunTally& /*tally*/) {
+void PrettyReport::on_test_result(const FinishedTest& result, const RunTally& /*tally*/) {
+    const TestDescriptor& test = result.descriptor;
+    const TestOutcome& outcome = result.outcome;
+    const std::optional<std::chrono::nanoseconds>& time = result.duration;
     if (multithreaded_) {
         write_test_name(test);
     }
@@ -90,7 +91,7 @@ void PrettyReport::on_test_result(const TestDescriptor& test, const TestOutcome&
     write_plain(channel_, "\n");
 }
 
-bool PrettyReport::on_run_end(const RunTally& tally) {
+void PrettyReport::on_run_end(const RunTally& tally, std::chrono::nanoseconds /*run_time*/) {
     if (tally.show_output) {
         write_result_section(channel_, "successes", tally.successes);
     }
@@ -102,7 +103,7 @@ bool PrettyReport::on_run_end(const RunTally& tally) {
             write_result_section(channel_, "failures (time limit exceeded)", tally.time_failures);
         }
     }
-    return write_summary_line(channel_, colour_, tally);
+    write_summary_line(channel_, colour_, tally);
 }
 
 }  // namespace flatland::harness::detail

@@ -17,15 +17,13 @@ class PrettyReport final : public ReportWriter {
     // `time_display` is present when durations are measured; `multithreaded` when results may
     // arrive in another order than the tests started.
     PrettyReport(ConsoleChannel& channel, bool colour, std::optional<TimeDisplay> time_display,
-                NameColumn names, bool multithreaded);
+                 NameColumn names, bool multithreaded);
 
     void on_run_start(std::uint64_t count) override;
     void on_test_start(const TestDescriptor& test) override;
     void on_test_slow(const TestDescriptor& test) override;
-    void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                        std::optional<std::chrono::nanoseconds> time, std::string_view output,
-                        const RunTally& tally) override;
-    bool on_run_end(const RunTally& tally) override;
+    void on_test_result(const FinishedTest& result, const RunTally& tally) override;
+    void on_run_end(const RunTally& tally, std::chrono::nanoseconds run_time) override;
 
   private:
     void write_test_name(const TestDescriptor& test);

@@ -1,5 +1,7 @@
 #include "runner/report/report_sink.hpp"
 
+#include <utility>
+
 #include <flatland/check.hpp>
 
 namespace flatland::harness::detail {
@@ -14,8 +16,8 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
-ReportSink::ReportSink(ReportWriter& writer, RunTally& tally, LogFile* log_file, JunitReport* junit)
-    : writer_(writer), tally_(tally), log_file_(log_file), junit_(junit) {}
+ReportSink::ReportSink(RunTally& tally, std::vector<ReportWriter*> reports)
+    : tally_(tally), reports_(std::move(reports)) {}
 
 void ReportSink::on_event(const RunEvent& event) {
     std::visit(Overloaded{
@@ -23,24 +25,29 @@ void ReportSink::on_event(const RunEvent& event) {
                    [&](const SelectedEvent& selected) {
                        selected_at_ = std::chrono::steady_clock::now();
                        tally_.total = selected.tests->size();
-                       // Passing tests are kept for the closing sections; growing the list
-                       // one by one would copy it over and over in large runs.
-                       tally_.successes.reserve(tally_.total);
-                       writer_.on_run_start(tally_.total);
+                       // Growing the list one by one would copy it over and over in large runs.
+                       if (tally_.show_output) {
+                           tally_.successes.reserve(tally_.total);
+                       }
+                       for (ReportWriter* report : reports_) {
+                           report->on_run_start(tally_.total);
+                       }
                    },
-                   [&](const StartedEvent& started) { writer_.on_test_start(*started.test); },
-                   [&](const SlowEvent& slow) { writer_.on_test_slow(*slow.test); },
+                   [&](const StartedEvent& started) {
+                       for (ReportWriter* report : reports_) {
+                           report->on_test_start(*started.test);
+                       }
+                   },
+                   [&](const SlowEvent& slow) {
+                       for (ReportWriter* report : reports_) {
+                           report->on_test_slow(*slow.test);
+                       }
+                   },
                    [&](const FinishedEvent& finished) {
-                       const FinishedTest& result = finished.result;
-                       if (log_file_ != nullptr) {
-                           log_file_->write_result(result);
+                       for (ReportWriter* report : reports_) {
+                           report->on_test_result(finished.result, tally_);
                        }
-                       if (junit_ != nullptr) {
-                           junit_->add(result);
-                       }
-                       writer_.on_test_result(result.descriptor, result.outcome, result.duration,
-                                              result.output, tally_);
-                       tally_.count(result);
+                       tally_.count(finished.result);
                    },
                },
                event);
@@ -49,11 +56,11 @@ void ReportSink::on_event(const RunEvent& event) {
 bool ReportSink::finish() {
     FLATLAND_ASSERT_EQ_MSG(tally_.reported(), tally_.total,
                            "every selected test must be reported exactly once");
-    const bool success = writer_.on_run_end(tally_);
-    if (junit_ != nullptr) {
-        junit_->write(std::chrono::steady_clock::now() - selected_at_);
+    const auto run_time = std::chrono::steady_clock::now() - selected_at_;
+    for (auto report = reports_.rbegin(); report != reports_.rend(); ++report) {
+        (*report)->on_run_end(tally_, run_time);
     }
-    return success;
+    return tally_.failed == 0;
 }
 
 }  // namespace flatland::harness::detail

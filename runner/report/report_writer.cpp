@@ -6,7 +6,9 @@ void RunTally::count(const FinishedTest& result) {
     switch (result.outcome.kind) {
         case TestOutcome::Ok:
             ++passed;
-            successes.push_back({result.descriptor, result.output});
+            if (show_output) {
+                successes.push_back({result.descriptor, result.output});
+            }
             break;
         case TestOutcome::Failed:
             ++failed;

@@ -29,12 +29,13 @@ struct RunTally {
     std::uint64_t allowed_fail = 0;
     std::uint64_t filtered_out = 0;
     std::uint64_t measured = 0;
-    std::vector<ReportedTest> successes;      // Ok, in arrival order
+    std::vector<ReportedTest> successes;      // Ok, in arrival order, with show_output only
     std::vector<ReportedTest> failures;       // Failed and FailedWithMessage
     std::vector<ReportedTest> time_failures;  // TimeLimitExceeded
     bool show_output = false;
 
-    // Counts one result. A failure with a message keeps "note: <message>" after its output.
+    // Counts one result. A failure with a message keeps "note: <message>" after its output; a
+    // passing test's output is kept only when show_output asks for it.
     void count(const FinishedTest& result);
 
     // Results counted so far, whatever their outcome.
@@ -43,22 +44,21 @@ struct RunTally {
     }
 };
 
-// One report format. Every operation throws IoError when it cannot write; the first error ends
-// the run and on_run_end is then never called.
+// What every consumer of a run's events implements: the console formats, the log file and the
+// JUnit report. Each takes the events it needs. Every operation throws IoError when it cannot
+// write; the first error ends the run and on_run_end is then never called.
 class ReportWriter {
   public:
     virtual ~ReportWriter() = default;
 
-    virtual void on_run_start(std::uint64_t count) = 0;
-    virtual void on_test_start(const TestDescriptor& test) = 0;
+    virtual void on_run_start(std::uint64_t /*count*/) {}
+    virtual void on_test_start(const TestDescriptor& /*test*/) {}
     // The test is still running after slow_test_seconds.
-    virtual void on_test_slow(const TestDescriptor& test) = 0;
+    virtual void on_test_slow(const TestDescriptor& /*test*/) {}
     // `tally` does not count this result yet.
-    virtual void on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                                std::optional<std::chrono::nanoseconds> time,
-                                std::string_view output, const RunTally& tally) = 0;
-    // Returns whether the run succeeded.
-    virtual bool on_run_end(const RunTally& tally) = 0;
+    virtual void on_test_result(const FinishedTest& /*result*/, const RunTally& /*tally*/) {}
+    // After the last result; `run_time` is the time since the tests were selected.
+    virtual void on_run_end(const RunTally& /*tally*/, std::chrono::nanoseconds /*run_time*/) {}
 };
 
 }  // namespace flatland::harness::detail

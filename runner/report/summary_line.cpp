@@ -5,7 +5,7 @@
 
 namespace flatland::harness::detail {
 
-bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally) {
+void write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally) {
     const bool success = tally.failed == 0;
     write_plain(channel, "\ntest result: ");
     if (success) {
@@ -14,7 +14,6 @@ bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& ta
         write_coloured(channel, colour, "FAILED", TermColor::Red);
     }
     write_plain(channel, summary_text(tally));
-    return success;
 }
 
 }  // namespace flatland::harness::detail

@@ -7,8 +7,8 @@
 
 namespace flatland::harness::detail {
 
-// Writes the line and the blank line after it; returns whether the run succeeded (no test
-// failed; allowed failures do not count).
-bool write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally);
+// Writes the line and the blank line after it: "ok" when no test failed (allowed failures do
+// not count).
+void write_summary_line(ConsoleChannel& channel, bool colour, const RunTally& tally);
 
 }  // namespace flatland::harness::detail

@@ -15,8 +15,7 @@ constexpr std::uint64_t characters_per_line = 100;
 
 }  // namespace
 
-TerseReport::TerseReport(ConsoleChannel& channel, bool colour, NameColumn names,
-                             bool multithreaded)
+TerseReport::TerseReport(ConsoleChannel& channel, bool colour, NameColumn names, bool multithreaded)
     : channel_(channel), colour_(colour), names_(names), multithreaded_(multithreaded) {}
 
 void TerseReport::on_run_start(std::uint64_t count) {
@@ -35,9 +34,9 @@ void TerseReport::on_test_slow(const TestDescriptor& test) {
     write_plain(channel_, slow_test_text(test.name));
 }
 
-void TerseReport::on_test_result(const TestDescriptor& test, const TestOutcome& outcome,
-                                   std::optional<std::chrono::nanoseconds> /*time*/,
-                                   std::string_view /*output*/, const RunTally& /*tally*/) {
+void TerseReport::on_test_result(const FinishedTest& result, const RunTally& /*tally*/) {
+    const TestDescriptor& test = result.descriptor;
+    const TestOutcome& outcome = result.outcome;
     if (outcome.kind == TestOutcome::Benchmark) {
         if (multithreaded_) {
             write_plain(channel_, "test " + names_.display(test) + " ... ");
@@ -67,7 +66,7 @@ void TerseReport::on_test_result(const TestDescriptor& test, const TestOutcome& 
     ++characters_written_;
 }
 
-bool TerseReport::on_run_end(const RunTally& tally) {
+void TerseReport::on_run_end(const RunTally& tally, std::chrono::nanoseconds /*run_time*/) {
     if (tally.show_output) {
         write_result_section(channel_, "successes", tally.successes);
     }
@@ -75,7 +74,7 @@ bool TerseReport::on_run_end(const RunTally& tally) {
     if (tally.failed != 0) {
         write_result_section(channel_, "failures", tally.failures);
     }
-    return write_summary_line(channel_, colour_, tally);
+    write_summary_line(channel_, colour_, tally);
 }
 
 }  // namespace flatland::harness::detail

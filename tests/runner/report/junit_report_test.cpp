@@ -75,11 +75,11 @@ TEST(JunitReport, WritesTheDocumentOfARunOfEveryOutcome) {
     // Nothing is written before the end, and the check left nothing behind.
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
     for (const FinishedTest& result : every_outcome()) {
-        report.add(result);
+        report.on_test_result(result, RunTally{});
     }
     EXPECT_EQ(report.counts().tests, 7u);
     EXPECT_EQ(report.testcases(), every_outcome_testcases);
-    report.write(milliseconds(2500));
+    report.on_run_end(RunTally{}, milliseconds(2500));
 
     EXPECT_EQ(read_file(path),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -96,7 +96,7 @@ TEST(JunitReport, ShowOutputPutsPassingOutputInSystemOut) {
     const ScratchDirectory scratch;
     const std::string& directory = scratch.path();
     JunitReport report(directory + "/r.xml", "s", true);
-    report.add(finished(unit_test("a::b"), TestOutcome::Ok, "hello\n"));
+    report.on_test_result(finished(unit_test("a::b"), TestOutcome::Ok, "hello\n"), RunTally{});
     EXPECT_EQ(report.testcases(),
               "    <testcase classname=\"a\" name=\"b\" time=\"0.000\">\n"
               "      <system-out>hello\n</system-out>\n"
@@ -107,7 +107,7 @@ TEST(JunitReport, AnEmptyRunIsAnEmptySuite) {
     const ScratchDirectory scratch;
     const std::string& directory = scratch.path();
     JunitReport report(directory + "/r.xml", "s", false);
-    report.write({});
+    report.on_run_end(RunTally{}, {});
     EXPECT_EQ(read_file(directory + "/r.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites tests=\"0\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"0.000\">\n"
@@ -162,7 +162,7 @@ TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
     PrettyReport writer(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
     JunitReport junit(path, "prog", false);
-    ReportSink sink(writer, tally, nullptr, &junit);
+    ReportSink sink(tally, {&junit, &writer});
     SerialRun(every_outcome(), 2).send_to(sink);
     EXPECT_EQ(read_file(path), "");
     EXPECT_FALSE(sink.finish());
@@ -177,7 +177,7 @@ TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
     FakeChannel plain_channel;
     PrettyReport plain_writer(plain_channel, false, std::nullopt, NameColumn{}, false);
     RunTally plain_tally;
-    ReportSink plain_sink(plain_writer, plain_tally, nullptr);
+    ReportSink plain_sink(plain_tally, {&plain_writer});
     SerialRun(every_outcome(), 2).send_to(plain_sink);
     plain_sink.finish();
     EXPECT_EQ(channel.text, plain_channel.text);

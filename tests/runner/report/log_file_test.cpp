@@ -28,15 +28,21 @@ TEST(LogFile, WritesOneLinePerResult) {
     const std::string path = temp_path("results.log");
     {
         LogFile log(path);
-        log.write_result(finished(unit_test("a::ok"), TestOutcome::Ok, "output is not logged"));
-        log.write_result(finished(unit_test("a::failed"), TestOutcome::Failed));
-        log.write_result(failed_with_message(unit_test("a::message"), "test did not panic"));
-        log.write_result(finished(unit_test("a::ignored"), TestOutcome::Ignored));
-        log.write_result(finished(unit_test("a::allowed"), TestOutcome::AllowedFailure));
-        log.write_result(
-            finished(unit_test("a::late"), TestOutcome::TimeLimitExceeded, "", microseconds(4200)));
-        log.write_result(bench_result(benchmark("a::bench"), BenchFigures{1e6, 0, 1000, 42}));
-        log.write_result(finished(unit_test("a::timed"), TestOutcome::Ok, "", microseconds(0)));
+        log.on_test_result(finished(unit_test("a::ok"), TestOutcome::Ok, "output is not logged"),
+                           RunTally{});
+        log.on_test_result(finished(unit_test("a::failed"), TestOutcome::Failed), RunTally{});
+        log.on_test_result(failed_with_message(unit_test("a::message"), "test did not panic"),
+                           RunTally{});
+        log.on_test_result(finished(unit_test("a::ignored"), TestOutcome::Ignored), RunTally{});
+        log.on_test_result(finished(unit_test("a::allowed"), TestOutcome::AllowedFailure),
+                           RunTally{});
+        log.on_test_result(
+            finished(unit_test("a::late"), TestOutcome::TimeLimitExceeded, "", microseconds(4200)),
+            RunTally{});
+        log.on_test_result(bench_result(benchmark("a::bench"), BenchFigures{1e6, 0, 1000, 42}),
+                           RunTally{});
+        log.on_test_result(finished(unit_test("a::timed"), TestOutcome::Ok, "", microseconds(0)),
+                           RunTally{});
     }
     EXPECT_EQ(read_file(path),
               "ok a::ok\n"

@@ -53,7 +53,7 @@ Outcome report(ReportFormat format, const SerialRun& run, bool show_output, bool
         make_writer(format, channel, colour, plain_unit_thresholds(), NameColumn{}, false);
     RunTally tally;
     tally.show_output = show_output;
-    ReportSink sink(*writer, tally, nullptr);
+    ReportSink sink(tally, {writer.get()});
     run.send_to(sink);
     const bool success = sink.finish();
     // Nothing may stay unflushed at the end of a run.
@@ -396,7 +396,7 @@ std::string pretty_result_line(std::optional<TimeDisplay> times, bool colour, Te
     FakeChannel channel;
     PrettyReport pretty(channel, colour, times, NameColumn{}, false);
     const TestDescriptor test = unit_test("t", kind);
-    pretty.on_test_result(test, TestOutcome{}, duration, "", RunTally{});
+    pretty.on_test_result(finished(test, TestOutcome::Ok, {}, duration), RunTally{});
     return channel.text;
 }
 
@@ -477,7 +477,7 @@ TEST(ReportFormats, ParallelLinesAreWholeAndInCompletionOrder) {
     FakeChannel channel;
     PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, true);
     RunTally tally;
-    ReportSink sink(pretty, tally, nullptr);
+    ReportSink sink(tally, {&pretty});
     sink.on_event(FilteredOutEvent{0});
     sink.on_event(SelectedEvent{&tests});
     sink.on_event(StartedEvent{&tests[0]});
@@ -522,7 +522,7 @@ TEST(TerseReport, ProgressBreakIsPlainEvenWithColour) {
     TerseReport terse(channel, true, NameColumn{}, false);
     terse.on_run_start(100);
     for (int i = 0; i < 100; ++i) {
-        terse.on_test_result(unit_test("t"), TestOutcome{}, std::nullopt, "", RunTally{});
+        terse.on_test_result(finished(unit_test("t"), TestOutcome::Ok), RunTally{});
     }
     EXPECT_TRUE(channel.text.ends_with("<fg 2>.<reset> 100/100\n"));
 }
@@ -542,7 +542,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
         FakeChannel channel;
         PrettyReport pretty(channel, true, std::nullopt, names, false);
         pretty.on_test_start(sum);
-        pretty.on_test_result(sum, result.outcome, std::nullopt, "", RunTally{});
+        pretty.on_test_result(result, RunTally{});
         pretty.on_test_start(plain);
         EXPECT_EQ(channel.text,
                   "test b::sum       ... <fg 6>bench<reset>:         999 ns/iter (+/- 0)\n"
@@ -554,9 +554,9 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
         TerseReport terse(channel, false, names, false);
         terse.on_run_start(3);
         terse.on_test_start(sum);
-        terse.on_test_result(sum, fast.outcome, std::nullopt, "", RunTally{});
+        terse.on_test_result(fast, RunTally{});
         terse.on_test_start(plain);
-        terse.on_test_result(plain, TestOutcome{}, std::nullopt, "", RunTally{});
+        terse.on_test_result(finished(plain, TestOutcome::Ok), RunTally{});
         EXPECT_EQ(channel.text,
                   "\nrunning 3 tests\n"
                   "test b::sum       ... bench:   1,000,000 ns/iter (+/- 1,000) = 42 MB/s\n.");
@@ -565,7 +565,7 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
         FakeChannel channel;
         TerseReport terse(channel, false, names, true);
         terse.on_test_start(sum);
-        terse.on_test_result(sum, result.outcome, std::nullopt, "", RunTally{});
+        terse.on_test_result(result, RunTally{});
         EXPECT_EQ(channel.text, "test b::sum       ... bench:         999 ns/iter (+/- 0)\n");
     }
     {
@@ -578,8 +578,8 @@ TEST(ReportFormats, BenchmarksShowTheirFiguresInAnAlignedColumn) {
     {
         FakeChannel channel;
         JsonReport json(channel);
-        json.on_test_result(sum, result.outcome, std::nullopt, "", RunTally{});
-        json.on_test_result(sum, fast.outcome, std::nullopt, "", RunTally{});
+        json.on_test_result(result, RunTally{});
+        json.on_test_result(fast, RunTally{});
         EXPECT_EQ(
             channel.text,
             R"({ "type": "bench", "name": "b::sum", "median": 999, "deviation": 0 })"
@@ -594,11 +594,10 @@ TEST(TerseReport, BenchmarksAreNotResultCharacters) {
     TerseReport terse(channel, false, NameColumn{}, false);
     terse.on_run_start(101);
     for (int i = 0; i < 99; ++i) {
-        terse.on_test_result(unit_test("t"), TestOutcome{}, std::nullopt, "", RunTally{});
+        terse.on_test_result(finished(unit_test("t"), TestOutcome::Ok), RunTally{});
     }
-    terse.on_test_result(benchmark("b"), bench_result(benchmark("b"), figures(1, 1, 1)).outcome,
-                         std::nullopt, "", RunTally{});
-    terse.on_test_result(unit_test("t"), TestOutcome{}, std::nullopt, "", RunTally{});
+    terse.on_test_result(bench_result(benchmark("b"), figures(1, 1, 1)), RunTally{});
+    terse.on_test_result(finished(unit_test("t"), TestOutcome::Ok), RunTally{});
     EXPECT_TRUE(channel.text.ends_with("ns/iter (+/- 0)\n. 100/101\n")) << channel.text;
 }
 
@@ -607,11 +606,8 @@ TEST(JsonReport, EscapesFreeTextAndOddNames) {
     JsonReport json(channel);
     RunTally tally;
     json.on_test_start(unit_test("odd\"name\\\x1b"));
-    json.on_test_result(unit_test("t"), TestOutcome{TestOutcome::Failed, {}, {}}, std::nullopt,
-                        "a\"b\n", tally);
-    json.on_test_result(unit_test("m"),
-                        TestOutcome{TestOutcome::FailedWithMessage, "line\n\ttab\x7f", {}},
-                        std::nullopt, "", tally);
+    json.on_test_result(finished(unit_test("t"), TestOutcome::Failed, "a\"b\n"), tally);
+    json.on_test_result(failed_with_message(unit_test("m"), "line\n\ttab\x7f"), tally);
     EXPECT_EQ(
         channel.text,
         R"({ "type": "test", "event": "started", "name": "odd\"name\\\u001b" })"

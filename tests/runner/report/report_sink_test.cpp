@@ -14,6 +14,7 @@
 #include "fake_channel.hpp"
 #include "report_fixtures.hpp"
 #include "runner/io_error.hpp"
+#include "runner/report/log_file.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "support/capture_failure.hpp"
 #include "support/read_file.hpp"
@@ -43,19 +44,16 @@ class RecordingWriter final : public ReportWriter {
     void on_test_slow(const TestDescriptor& test) override {
         calls.push_back("slow " + std::string(test.name));
     }
-    void on_test_result(const TestDescriptor& test, const TestOutcome&,
-                        std::optional<std::chrono::nanoseconds>, std::string_view output,
-                        const RunTally& tally) override {
-        std::string call = "result " + std::string(test.name) + " [" + std::string(output) +
+    void on_test_result(const FinishedTest& result, const RunTally& tally) override {
+        std::string call = "result " + std::string(result.descriptor.name) + " [" + result.output +
                            "] counted " + std::to_string(tally.reported());
         if (log_path_ != nullptr) {
             call += " log " + std::to_string(read_file(*log_path_).size());
         }
         calls.push_back(call);
     }
-    bool on_run_end(const RunTally& tally) override {
+    void on_run_end(const RunTally& tally, std::chrono::nanoseconds) override {
         calls.push_back("end " + std::to_string(tally.reported()));
-        return tally.failed == 0;
     }
 
   private:
@@ -67,7 +65,7 @@ TEST(ReportSink, LogsThenReportsThenCountsEachResult) {
     LogFile log(path);
     RecordingWriter writer(&path);
     RunTally tally;
-    ReportSink sink(writer, tally, &log);
+    ReportSink sink(tally, {&log, &writer});
     SerialRun({finished(unit_test("a"), TestOutcome::Ok, "out"),
                failed_with_message(unit_test("b"), "why")},
               4)
@@ -87,7 +85,7 @@ TEST(ReportSink, LogsThenReportsThenCountsEachResult) {
 TEST(ReportSink, SlowEventsReachTheFormat) {
     RecordingWriter writer;
     RunTally tally;
-    ReportSink sink(writer, tally, nullptr);
+    ReportSink sink(tally, {&writer});
     const std::vector<TestDescriptor> tests = {unit_test("a")};
     sink.on_event(SelectedEvent{&tests});
     sink.on_event(SlowEvent{&tests[0]});
@@ -96,6 +94,7 @@ TEST(ReportSink, SlowEventsReachTheFormat) {
 
 TEST(RunTally, CountsEveryOutcomeInItsPlace) {
     RunTally tally;
+    tally.show_output = true;
     tally.count(finished(unit_test("ok"), TestOutcome::Ok, "printed"));
     tally.count(finished(unit_test("failed"), TestOutcome::Failed, "boom\n"));
     tally.count(failed_with_message(unit_test("message"), "did not panic", "out\n"));
@@ -119,12 +118,18 @@ TEST(RunTally, CountsEveryOutcomeInItsPlace) {
     EXPECT_EQ(tally.failures[1].output, "out\nnote: did not panic");
     ASSERT_EQ(tally.time_failures.size(), 1u);
     EXPECT_EQ(tally.time_failures[0].output, "slow");
+
+    // A passing test's output is only kept when something shows it.
+    RunTally quiet;
+    quiet.count(finished(unit_test("ok"), TestOutcome::Ok, "printed"));
+    EXPECT_EQ(quiet.passed, 1u);
+    EXPECT_TRUE(quiet.successes.empty());
 }
 
 TEST(ReportSink, MissingResultIsAFailedCheckBeforeTheClosing) {
     RecordingWriter writer;
     RunTally tally;
-    ReportSink sink(writer, tally, nullptr);
+    ReportSink sink(tally, {&writer});
     const std::vector<TestDescriptor> tests = {unit_test("a"), unit_test("b")};
     sink.on_event(FilteredOutEvent{0});
     sink.on_event(SelectedEvent{&tests});
@@ -151,7 +156,7 @@ TEST(ReportSink, FirstWriteErrorEndsTheRun) {
         channel.failing_write = failing_write;
         PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
         RunTally tally;
-        ReportSink sink(pretty, tally, nullptr);
+        ReportSink sink(tally, {&pretty});
         const SerialRun run(
             {finished(unit_test("a"), TestOutcome::Ok), finished(unit_test("b"), TestOutcome::Ok),
              finished(unit_test("c"), TestOutcome::Ok)},
@@ -172,7 +177,7 @@ TEST(ReportSink, ResultWhoseReportFailsIsNotCounted) {
     channel.failing_write = 3;  // the "ok" of the only test
     PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
-    ReportSink sink(pretty, tally, nullptr);
+    ReportSink sink(tally, {&pretty});
     EXPECT_THROW(SerialRun({finished(unit_test("a"), TestOutcome::Ok)}, 0).send_to(sink), IoError);
     EXPECT_EQ(channel.text, "\nrunning 1 test\ntest a ... ");
     EXPECT_EQ(tally.passed, 0u);
@@ -183,7 +188,7 @@ TEST(ReportSink, LogWriteErrorComesBeforeTheFormatSeesTheResult) {
     FakeChannel channel;
     PrettyReport pretty(channel, false, std::nullopt, NameColumn{}, false);
     RunTally tally;
-    ReportSink sink(pretty, tally, &full);
+    ReportSink sink(tally, {&full, &pretty});
     try {
         SerialRun({finished(unit_test("a"), TestOutcome::Ok)}, 0).send_to(sink);
         FAIL() << "the log write should have failed";
