@@ -7,24 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/environment_variables.hpp"
+#include "runner/cli/environment_variables.hpp"
 
 namespace flatland::harness::detail {
 
-using core::detail::documentation_time_variable;
-using core::detail::integration_time_variable;
-using core::detail::min_stack_variable;
-using core::detail::nocapture_variable;
-using core::detail::premature_exit_file_variable;
-using core::detail::shard_index_variable;
-using core::detail::shard_status_file_variable;
-using core::detail::test_filter_variable;
-using core::detail::test_threads_variable;
-using core::detail::total_shards_variable;
-using core::detail::unit_time_variable;
-using core::detail::xml_output_file_variable;
-
-// `name` must be one of the names of core/environment_variables.hpp (NUL-terminated literals).
+// `name` must be one of the names of environment_variables.hpp (NUL-terminated literals).
 std::optional<std::string> read_text_variable(std::string_view name);
 
 // Any value but "0", the empty text included, turns capture off.

@@ -38,7 +38,7 @@ constexpr std::string_view closing_paragraphs =
     "        check; WithMessage also needs the failure message to contain its text.\n"
     "    ignored = true - The test is not run unless --ignored or --include-ignored\n"
     "        is given.\n";
-// The variables are defined once, in core/environment_variables.hpp; the text must follow them.
+// The variables are defined once, in environment_variables.hpp; the text must follow them.
 static_assert(closing_paragraphs.find(test_threads_variable) != std::string_view::npos);
 static_assert(closing_paragraphs.find(nocapture_variable) != std::string_view::npos);
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/environment_variables.hpp"
+#include "runner/cli/environment_variables.hpp"
 
 namespace flatland::harness::detail {
 
@@ -143,11 +143,11 @@ constexpr const OptionSpec& option_spec(OptionId id) noexcept {
 }
 
 // The time options' descriptions name the threshold variables, which are defined once, in
-// core/environment_variables.hpp: a renamed variable must not leave the help screen behind.
+// environment_variables.hpp: a renamed variable must not leave the help screen behind.
 constexpr bool names_time_variables(std::string_view text) {
-    return text.find(core::detail::unit_time_variable) != std::string_view::npos &&
-           text.find(core::detail::integration_time_variable) != std::string_view::npos &&
-           text.find(core::detail::documentation_time_variable) != std::string_view::npos;
+    return text.find(unit_time_variable) != std::string_view::npos &&
+           text.find(integration_time_variable) != std::string_view::npos &&
+           text.find(documentation_time_variable) != std::string_view::npos;
 }
 static_assert(names_time_variables(option_spec(OptionId::ReportTime).description));
 static_assert(names_time_variables(option_spec(OptionId::EnsureTime).description));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/environment_variables.hpp"
+#include "runner/cli/environment_variables.hpp"
 #include "support/process.hpp"
 
 namespace flatland::e2e {
@@ -24,10 +25,11 @@ inline const std::string duplicate_fixture_exe = FLATLAND_DUPLICATE_FIXTURE_EXE;
 inline const std::string crash_fixture_exe = FLATLAND_CRASH_FIXTURE_EXE;
 
 // Every variable that changes what the executables write, unset unless a case sets it: the
-// harness's own, the terminal's, and the fixture programs'.
+// checks' and the harness's own, the terminal's, and the fixture programs'.
 inline Env quiet_environment() {
     Env env;
-    for (const std::string_view name : core::detail::every_variable) {
+    env[std::string(core::detail::backtrace_variable)] = std::nullopt;
+    for (const std::string_view name : harness::detail::harness_variables) {
         env[std::string(name)] = std::nullopt;
     }
     for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON",
