@@ -16,7 +16,7 @@
 #include "runner/driver/protocol_files.hpp"
 #include "runner/execution/crash_handler.hpp"
 #include "runner/execution/stray_failures.hpp"
-#include "runner/execution/test_thread.hpp"
+#include "runner/execution/threads.hpp"
 #include "runner/io_error.hpp"
 
 namespace flatland::harness {

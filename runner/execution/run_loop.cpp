@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/execution/output_capture.hpp"
+#include "runner/execution/single_run.hpp"
 
 namespace flatland::harness::detail {
 namespace {

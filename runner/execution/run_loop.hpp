@@ -13,23 +13,8 @@
 #include "runner/cli/selection.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/run_event.hpp"
-#include "runner/execution/test_thread.hpp"
 
 namespace flatland::harness::detail {
-
-// Whether a test is finished as ignored whatever its descriptor says (benchmark mode without
-// tests ignores ordinary tests).
-enum class Ignoring { AsMarked, Forced };
-
-// Where a test that is not ignored runs.
-enum class Placement { CallingThread, OwnThread };
-
-// Runs one test and puts exactly one result, tagged with `position`, into `queue`. An ignored
-// test is finished at once on the calling thread. Otherwise, on its own thread the test starts
-// on a new thread, which is returned at once; on the calling thread it has finished on return.
-std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
-                                       std::size_t position, Ignoring ignoring, Placement placement,
-                                       const std::shared_ptr<ResultQueue>& queue);
 
 // Sends FilteredOut, Selected, then Started / Slow / Finished for every test, running `workers`
 // tests at once (one: on the calling thread); a test still running after `slow_after`

@@ -1,14 +1,15 @@
+#include "runner/execution/single_run.hpp"
+
 #include <optional>
 #include <string>
 
 #include <flatland/bencher.hpp>
 
+#include "runner/execution/call_boundary.hpp"
 #include "runner/execution/crash_handler.hpp"
 #include "runner/execution/output_capture.hpp"
-#include "runner/execution/run_loop.hpp"
 #include "runner/execution/running_tests.hpp"
-#include "runner/execution/test_call.hpp"
-#include "runner/execution/test_thread.hpp"
+#include "runner/execution/threads.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -78,9 +79,10 @@ std::optional<TestThread> run_one_test(const RunOptions& options, const TestDesc
     }
     // The thread gets its own copies: the run may end (and its options go away) before an
     // abandoned thread does.
-    return TestThread(std::string(test.name), options.test_stack_size, [options, test, position, queue] {
-        queue->put({position, run_here(options, test)});
-    });
+    return TestThread(std::string(test.name), options.test_stack_size,
+                      [options, test, position, queue] {
+                          queue->put({position, run_here(options, test)});
+                      });
 }
 
 }  // namespace flatland::harness::detail

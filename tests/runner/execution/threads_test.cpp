@@ -1,4 +1,4 @@
-#include "runner/execution/test_thread.hpp"
+#include "runner/execution/threads.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

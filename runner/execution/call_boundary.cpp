@@ -1,4 +1,4 @@
-#include "runner/execution/test_call.hpp"
+#include "runner/execution/call_boundary.hpp"
 
 #include <cxxabi.h>
 
