@@ -65,8 +65,8 @@ TEST(TestShapes, AnExactFilterSelectsOneCaseOrOneTypeAsDiscoveryRunsThem) {
          "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 38 filtered out\n\n"},
         {{"--exact", "--list", "shapes::types::one_byte::unsigned char"},
          "shapes::types::one_byte::unsigned char: test\n\n1 test, 0 benchmarks\n"},
-        // A substring reaches into the names of the types.
-        {{"std::map<int, int>"},
+        // A substring reaches into the names of the types. Serial, so in name order.
+        {{"--test-threads", "1", "std::map<int, int>"},
          "\nrunning 2 tests\n"
          "test shapes::types::start_empty::std::map<int, int> ... ok\n"
          "test shapes::types::start_empty::std::pair<std::vector<int>, std::map<int, int>> ... "
