@@ -201,9 +201,9 @@ void check_json(const FinishedTest& result, bool show_output) {
     report.on_run_start(1);
     report.on_test_start(result.descriptor);
     report.on_test_slow(result.descriptor);
-    report.on_test_result(result.descriptor, result.outcome, result.duration, result.output, tally);
+    report.on_test_result(result, tally);
     tally.count(result);
-    report.on_run_end(tally);
+    report.on_run_end(tally, {});
 
     const std::string expected_name = lossy_utf8(result.descriptor.name);
     std::string_view lines = channel.text;
