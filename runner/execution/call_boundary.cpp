@@ -60,7 +60,8 @@ TestEnding call_and_catch(const TestFunction& function, Bencher& bencher,
         std::string text = "uncaught exception " + core::detail::describe_current_exception();
         write_report(text, test_location);
         const std::type_info* type = abi::__cxa_current_exception_type();
-        return TestEnding{false, std::nullopt, type != nullptr ? core::detail::demangled_name(*type) : "unknown"};
+        return TestEnding{false, std::nullopt,
+                          type != nullptr ? core::detail::demangled_name(*type) : "unknown"};
     }
 }
 
