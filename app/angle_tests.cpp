@@ -1,4 +1,4 @@
-#include "glmh/angle_tests.hpp"
+#include "angle_tests.hpp"
 
 #include <flatland/angle.hpp>
 #include <flatland/check.hpp>

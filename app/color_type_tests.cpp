@@ -1,4 +1,4 @@
-#include "color/color_type_tests.hpp"
+#include "color_type_tests.hpp"
 
 #include <flatland/check.hpp>
 #include <flatland/color.hpp>

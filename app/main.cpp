@@ -2,9 +2,9 @@
 
 #include <flatland/harness.hpp>
 
-#include "collections/sparse_grid_2d_tests.hpp"
-#include "color/color_type_tests.hpp"
-#include "glmh/angle_tests.hpp"
+#include "angle_tests.hpp"
+#include "color_type_tests.hpp"
+#include "sparse_grid_2d_tests.hpp"
 
 namespace {
 

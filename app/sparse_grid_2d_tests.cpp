@@ -1,4 +1,4 @@
-#include "collections/sparse_grid_2d_tests.hpp"
+#include "sparse_grid_2d_tests.hpp"
 
 #include <cstdint>
 

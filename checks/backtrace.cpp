@@ -1,4 +1,4 @@
-#include "core/backtrace.hpp"
+#include "backtrace.hpp"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/backtrace_stack_walk.hpp"
-#include "core/backtrace_symbols.hpp"
-#include "core/environment_variables.hpp"
+#include "backtrace_stack_walk.hpp"
+#include "backtrace_symbols.hpp"
+#include "backtrace_variable.hpp"
 
 namespace flatland::core::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/backtrace_stack_walk.hpp"
+#include "backtrace_stack_walk.hpp"
 
 #include <unwind.h>
 

@@ -1,4 +1,4 @@
-#include "core/backtrace_symbols.hpp"
+#include "backtrace_symbols.hpp"
 
 #include <cxxabi.h>
 #include <dwarf.h>

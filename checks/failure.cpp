@@ -1,12 +1,11 @@
+#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <csetjmp>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -17,9 +16,9 @@
 #include <flatland/check.hpp>
 #include <flatland/failure.hpp>
 
-#include "core/backtrace.hpp"
-#include "core/environment_variables.hpp"
-#include "core/failure_state.hpp"
+#include "backtrace.hpp"
+#include "backtrace_variable.hpp"
+#include "checks_internal.hpp"
 
 namespace flatland::core::detail {
 namespace {
@@ -212,8 +211,8 @@ std::string comparison_message(std::string_view symbol, std::string_view left,
     return message;
 }
 
-std::string near_message(std::string_view left, std::string_view right,
-                         std::string_view tolerance, std::string_view difference) {
+std::string near_message(std::string_view left, std::string_view right, std::string_view tolerance,
+                         std::string_view difference) {
     std::string message = "assertion failed: `(|left - right| <= tolerance)`\n       left: `";
     message += left;
     message += "`,\n      right: `";

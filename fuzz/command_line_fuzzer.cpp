@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "runner/cli/command_line.hpp"
-#include "runner/cli/environment.hpp"
+#include "cli/command_line.hpp"
+#include "cli/environment.hpp"
 
 namespace {
 

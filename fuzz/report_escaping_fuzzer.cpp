@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/execution/outcome.hpp"
-#include "runner/report/json_report.hpp"
-#include "runner/report/junit_xml.hpp"
-#include "runner/report/xml_text.hpp"
-#include "runner/utf8.hpp"
+#include "console/console_channel.hpp"
+#include "execution/outcome.hpp"
+#include "report/json_report.hpp"
+#include "report/junit_xml.hpp"
+#include "report/xml_text.hpp"
+#include "utf8.hpp"
 
 namespace {
 

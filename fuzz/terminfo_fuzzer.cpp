@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/console/console_output.hpp"
-#include "runner/console/escape_sequence_channel.hpp"
-#include "runner/console/terminfo_entry.hpp"
-#include "runner/console/terminfo_expansion.hpp"
-#include "runner/io_error.hpp"
+#include "console/console_output.hpp"
+#include "console/escape_sequence_channel.hpp"
+#include "console/terminfo_entry.hpp"
+#include "console/terminfo_expansion.hpp"
+#include "io_error.hpp"
 
 namespace {
 

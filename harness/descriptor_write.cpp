@@ -1,4 +1,4 @@
-#include "runner/descriptor_write.hpp"
+#include "descriptor_write.hpp"
 
 #include <unistd.h>
 

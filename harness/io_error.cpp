@@ -1,4 +1,4 @@
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 
 #include <cstring>
 

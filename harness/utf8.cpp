@@ -1,4 +1,4 @@
-#include "runner/utf8.hpp"
+#include "utf8.hpp"
 
 #include <cstdint>
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The failure machinery's state as the harness sees it: the per-thread count of failures in
-// progress and thread name, the process-wide backtrace mode, and the report text.
+// The checks core's internal interface: all that the harness, which drives the checks, may use
+// of the core beyond its public headers. The per-thread count of failures in progress and
+// thread name, the process-wide backtrace mode, the report text, and the frame that bounds
+// short backtraces. Never installed; nothing outside this project includes it.
 
 #include <optional>
 #include <string>
@@ -63,5 +65,11 @@ BacktraceMode backtrace_mode();
 // Builds the report text for a failure without writing it anywhere (also used by the harness
 // for exceptions that are not failed checks). Clears the one-time note flag when it adds it.
 std::string failure_report(std::string_view message, Location where, BacktraceMode mode);
+
+// The harness calls every test function through this frame. A short backtrace stops at it and
+// does not show it, so the harness's own frames stay hidden. It is a real frame on the stack
+// (never inlined, never tail-called), found by name while walking.
+void call_with_backtrace_boundary(void (*function)(void*), void* context);
+void call_with_backtrace_boundary(void (*test)());
 
 }  // namespace flatland::core::detail

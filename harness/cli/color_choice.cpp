@@ -1,4 +1,4 @@
-#include "runner/cli/color_choice.hpp"
+#include "cli/color_choice.hpp"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 
 // Whether a run's console report is coloured.
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

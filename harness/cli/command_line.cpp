@@ -1,15 +1,15 @@
-#include "runner/cli/command_line.hpp"
+#include "cli/command_line.hpp"
 
 #include <array>
 #include <cstdlib>
 #include <utility>
 
-#include "runner/cli/environment.hpp"
-#include "runner/cli/help_screen.hpp"
-#include "runner/cli/number_reader.hpp"
-#include "runner/cli/shard_variables.hpp"
-#include "runner/cli/time_threshold_variable.hpp"
-#include "runner/cli/word_parser.hpp"
+#include "cli/environment.hpp"
+#include "cli/help_screen.hpp"
+#include "cli/number_reader.hpp"
+#include "cli/shard_variables.hpp"
+#include "cli/time_threshold_variable.hpp"
+#include "cli/word_parser.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,8 +1,8 @@
-#include "runner/cli/environment.hpp"
+#include "cli/environment.hpp"
 
 #include <cstdlib>
 
-#include "runner/utf8.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/cli/environment_variables.hpp"
+#include "cli/environment_variables.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,12 +1,12 @@
-#include "runner/cli/help_screen.hpp"
+#include "cli/help_screen.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "runner/cli/environment.hpp"
-#include "runner/cli/option_table.hpp"
-#include "runner/utf8.hpp"
+#include "cli/environment.hpp"
+#include "cli/option_table.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/cli/number_reader.hpp"
+#include "cli/number_reader.hpp"
 
 #include <limits>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/cli/environment_variables.hpp"
+#include "cli/environment_variables.hpp"
 
 namespace flatland::harness::detail {
 

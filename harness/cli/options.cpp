@@ -1,4 +1,4 @@
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 #include <charconv>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "runner/cli/selection.hpp"
+#include "cli/selection.hpp"
 
 #include <algorithm>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

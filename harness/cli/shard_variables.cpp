@@ -1,9 +1,9 @@
-#include "runner/cli/shard_variables.hpp"
+#include "cli/shard_variables.hpp"
 
 #include <cstdint>
 
-#include "runner/cli/environment.hpp"
-#include "runner/cli/number_reader.hpp"
+#include "cli/environment.hpp"
+#include "cli/number_reader.hpp"
 
 namespace flatland::harness::detail {
 

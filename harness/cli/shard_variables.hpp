@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

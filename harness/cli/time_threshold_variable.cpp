@@ -1,4 +1,4 @@
-#include "runner/cli/time_threshold_variable.hpp"
+#include "cli/time_threshold_variable.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include <flatland/failure.hpp>
 
-#include "runner/cli/environment.hpp"
-#include "runner/cli/number_reader.hpp"
+#include "cli/environment.hpp"
+#include "cli/number_reader.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,9 +1,9 @@
-#include "runner/cli/word_parser.hpp"
+#include "cli/word_parser.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "runner/utf8.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 namespace {

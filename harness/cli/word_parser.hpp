@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "runner/cli/command_line.hpp"
-#include "runner/cli/option_table.hpp"
+#include "cli/command_line.hpp"
+#include "cli/option_table.hpp"
 
 namespace flatland::harness::detail {
 

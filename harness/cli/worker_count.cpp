@@ -1,12 +1,12 @@
-#include "runner/cli/worker_count.hpp"
+#include "cli/worker_count.hpp"
 
 #include <thread>
 #include <variant>
 
 #include <flatland/failure.hpp>
 
-#include "runner/cli/environment.hpp"
-#include "runner/cli/number_reader.hpp"
+#include "cli/environment.hpp"
+#include "cli/number_reader.hpp"
 
 namespace flatland::harness::detail {
 

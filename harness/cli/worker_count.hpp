@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

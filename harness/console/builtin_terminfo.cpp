@@ -1,6 +1,6 @@
-#include "runner/console/builtin_terminfo.hpp"
+#include "console/builtin_terminfo.hpp"
 
-#include "runner/console/terminfo_capability.hpp"
+#include "console/terminfo_capability.hpp"
 
 namespace flatland::harness::detail {
 

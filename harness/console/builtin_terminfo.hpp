@@ -2,7 +2,7 @@
 
 // The entry used for the mintty terminal when the database has none for TERM.
 
-#include "runner/console/terminfo_entry.hpp"
+#include "console/terminfo_entry.hpp"
 
 namespace flatland::harness::detail {
 

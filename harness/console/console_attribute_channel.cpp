@@ -1,9 +1,9 @@
-#include "runner/console/console_attribute_channel.hpp"
+#include "console/console_attribute_channel.hpp"
 
 #include <utility>
 
-#include "runner/console/console_color_bits.hpp"
-#include "runner/io_error.hpp"
+#include "console/console_color_bits.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 

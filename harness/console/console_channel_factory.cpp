@@ -1,13 +1,13 @@
-#include "runner/console/console_channel_factory.hpp"
+#include "console/console_channel_factory.hpp"
 
 #include <optional>
 #include <string_view>
 
-#include "runner/console/builtin_terminfo.hpp"
-#include "runner/console/console_attribute_channel.hpp"
-#include "runner/console/escape_sequence_channel.hpp"
-#include "runner/console/terminfo_file.hpp"
-#include "runner/console/terminfo_search.hpp"
+#include "console/builtin_terminfo.hpp"
+#include "console/console_attribute_channel.hpp"
+#include "console/escape_sequence_channel.hpp"
+#include "console/terminfo_file.hpp"
+#include "console/terminfo_search.hpp"
 
 namespace flatland::harness::detail {
 
@@ -38,6 +38,5 @@ std::unique_ptr<ConsoleChannel> create_console_channel(const EnvironmentLookup& 
     }
     return std::make_unique<ConsoleAttributeChannel>(std::move(output));
 }
-
 
 }  // namespace flatland::harness::detail

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/console/console_output.hpp"
-#include "runner/console/environment_lookup.hpp"
+#include "console/console_channel.hpp"
+#include "console/console_output.hpp"
+#include "console/environment_lookup.hpp"
 
 namespace flatland::harness::detail {
 

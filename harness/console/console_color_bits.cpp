@@ -1,4 +1,4 @@
-#include "runner/console/console_color_bits.hpp"
+#include "console/console_color_bits.hpp"
 
 namespace flatland::harness::detail {
 

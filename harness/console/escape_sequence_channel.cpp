@@ -1,9 +1,9 @@
-#include "runner/console/escape_sequence_channel.hpp"
+#include "console/escape_sequence_channel.hpp"
 
 #include <utility>
 
-#include "runner/console/terminfo_capability.hpp"
-#include "runner/io_error.hpp"
+#include "console/terminfo_capability.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/console/console_output.hpp"
-#include "runner/console/terminfo_entry.hpp"
-#include "runner/console/terminfo_expansion.hpp"
+#include "console/console_channel.hpp"
+#include "console/console_output.hpp"
+#include "console/terminfo_entry.hpp"
+#include "console/terminfo_expansion.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,11 +1,11 @@
-#include "runner/console/stdio_console_output.hpp"
+#include "console/stdio_console_output.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 

@@ -4,7 +4,7 @@
 // the same way (the standard streams are synchronised with stdio), so the order of the report
 // and of uncaptured test output is kept.
 
-#include "runner/console/console_output.hpp"
+#include "console/console_output.hpp"
 
 namespace flatland::harness::detail {
 

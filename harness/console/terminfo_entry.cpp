@@ -1,4 +1,4 @@
-#include "runner/console/terminfo_entry.hpp"
+#include "console/terminfo_entry.hpp"
 
 #include <cstdint>
 

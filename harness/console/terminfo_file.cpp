@@ -1,4 +1,4 @@
-#include "runner/console/terminfo_file.hpp"
+#include "console/terminfo_file.hpp"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "runner/console/terminfo_entry.hpp"
+#include "console/terminfo_entry.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/console/terminfo_search.hpp"
+#include "console/terminfo_search.hpp"
 
 #include <system_error>
 

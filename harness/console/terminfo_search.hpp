@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/console/environment_lookup.hpp"
+#include "console/environment_lookup.hpp"
 
 namespace flatland::harness::detail {
 

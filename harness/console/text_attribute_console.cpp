@@ -1,8 +1,8 @@
-#include "runner/console/text_attribute_console.hpp"
+#include "console/text_attribute_console.hpp"
 
 #include <string>
 
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 

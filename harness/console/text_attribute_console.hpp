@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runner/console/console_output.hpp"
+#include "console/console_output.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,11 +1,11 @@
 #include <memory>
 #include <optional>
 
-#include "runner/cli/selection.hpp"
-#include "runner/console/console_channel.hpp"
-#include "runner/driver/console_report.hpp"
-#include "runner/report/listing.hpp"
-#include "runner/report/log_file.hpp"
+#include "cli/selection.hpp"
+#include "console/console_channel.hpp"
+#include "driver/console_report.hpp"
+#include "report/listing.hpp"
+#include "report/log_file.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/driver/console_report.hpp"
+#include "driver/console_report.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "runner/cli/color_choice.hpp"
-#include "runner/cli/worker_count.hpp"
-#include "runner/console/console_channel_factory.hpp"
-#include "runner/console/stdio_console_output.hpp"
-#include "runner/execution/run_loop.hpp"
-#include "runner/report/json_report.hpp"
-#include "runner/report/junit_report.hpp"
-#include "runner/report/log_file.hpp"
-#include "runner/report/name_column.hpp"
-#include "runner/report/pretty_report.hpp"
-#include "runner/report/report_sink.hpp"
-#include "runner/report/terse_report.hpp"
-#include "runner/report/time_display.hpp"
+#include "cli/color_choice.hpp"
+#include "cli/worker_count.hpp"
+#include "console/console_channel_factory.hpp"
+#include "console/stdio_console_output.hpp"
+#include "execution/run_loop.hpp"
+#include "report/json_report.hpp"
+#include "report/junit_report.hpp"
+#include "report/log_file.hpp"
+#include "report/name_column.hpp"
+#include "report/pretty_report.hpp"
+#include "report/report_sink.hpp"
+#include "report/terse_report.hpp"
+#include "report/time_display.hpp"
 
 namespace flatland::harness::detail {
 namespace {

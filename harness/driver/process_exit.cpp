@@ -1,4 +1,4 @@
-#include "runner/driver/process_exit.hpp"
+#include "driver/process_exit.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "runner/driver/protocol_files.hpp"
+#include "driver/protocol_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 namespace {

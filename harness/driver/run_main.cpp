@@ -6,7 +6,7 @@
 
 #include <flatland/harness.hpp>
 
-#include "core/failure_state.hpp"
+#include "checks_internal.hpp"
 
 namespace flatland::harness {
 

@@ -9,15 +9,15 @@
 #include <flatland/failure.hpp>
 #include <flatland/harness.hpp>
 
-#include "core/failure_state.hpp"
-#include "runner/cli/command_line.hpp"
-#include "runner/driver/console_report.hpp"
-#include "runner/driver/process_exit.hpp"
-#include "runner/driver/protocol_files.hpp"
-#include "runner/execution/crash_handler.hpp"
-#include "runner/execution/stray_failures.hpp"
-#include "runner/execution/threads.hpp"
-#include "runner/io_error.hpp"
+#include "checks_internal.hpp"
+#include "cli/command_line.hpp"
+#include "driver/console_report.hpp"
+#include "driver/process_exit.hpp"
+#include "driver/protocol_files.hpp"
+#include "execution/crash_handler.hpp"
+#include "execution/stray_failures.hpp"
+#include "execution/threads.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness {
 namespace {

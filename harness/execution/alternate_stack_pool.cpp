@@ -1,4 +1,4 @@
-#include "runner/execution/alternate_stack_pool.hpp"
+#include "execution/alternate_stack_pool.hpp"
 
 #include <signal.h>
 #include <sys/mman.h>

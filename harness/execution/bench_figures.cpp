@@ -1,4 +1,4 @@
-#include "runner/execution/bench_figures.hpp"
+#include "execution/bench_figures.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 

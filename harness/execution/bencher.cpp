@@ -1,6 +1,6 @@
 #include <flatland/bencher.hpp>
 
-#include "runner/execution/bench_figures.hpp"
+#include "execution/bench_figures.hpp"
 
 namespace flatland::harness {
 

@@ -1,4 +1,4 @@
-#include "runner/execution/call_boundary.hpp"
+#include "execution/call_boundary.hpp"
 
 #include <cxxabi.h>
 
@@ -10,8 +10,7 @@
 #include <flatland/check.hpp>
 #include <flatland/failure.hpp>
 
-#include "core/backtrace.hpp"
-#include "core/failure_state.hpp"
+#include "checks_internal.hpp"
 
 namespace flatland::harness::detail {
 namespace {

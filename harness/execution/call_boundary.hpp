@@ -7,7 +7,7 @@
 #include <flatland/location.hpp>
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/execution/crash_handler.hpp"
+#include "execution/crash_handler.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -11,15 +11,15 @@
 #include <atomic>
 #include <cerrno>
 
-#include "core/failure_state.hpp"
-#include "runner/descriptor_write.hpp"
-#include "runner/execution/alternate_stack_pool.hpp"
-#include "runner/execution/loaded_code_map.hpp"
-#include "runner/execution/output_capture.hpp"
-#include "runner/execution/running_tests.hpp"
-#include "runner/execution/signal_description.hpp"
-#include "runner/execution/signal_safe_text.hpp"
-#include "runner/execution/stack_walk.hpp"
+#include "checks_internal.hpp"
+#include "descriptor_write.hpp"
+#include "execution/alternate_stack_pool.hpp"
+#include "execution/loaded_code_map.hpp"
+#include "execution/output_capture.hpp"
+#include "execution/running_tests.hpp"
+#include "execution/signal_description.hpp"
+#include "execution/signal_safe_text.hpp"
+#include "execution/stack_walk.hpp"
 
 namespace flatland::harness::detail {
 namespace {

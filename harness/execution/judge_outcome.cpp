@@ -2,7 +2,7 @@
 
 #include <flatland/text_form.hpp>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/execution/loaded_code_map.hpp"
+#include "execution/loaded_code_map.hpp"
 
 #include <link.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <flatland/bencher.hpp>
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/cli/options.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 

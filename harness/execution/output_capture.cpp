@@ -1,4 +1,4 @@
-#include "runner/execution/output_capture.hpp"
+#include "execution/output_capture.hpp"
 
 #include <iostream>
 #include <streambuf>

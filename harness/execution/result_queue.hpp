@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 

@@ -8,7 +8,7 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/execution/run_loop.hpp"
+#include "execution/run_loop.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "runner/execution/output_capture.hpp"
-#include "runner/execution/single_run.hpp"
+#include "execution/output_capture.hpp"
+#include "execution/single_run.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "runner/cli/options.hpp"
-#include "runner/cli/selection.hpp"
-#include "runner/execution/result_queue.hpp"
-#include "runner/execution/run_event.hpp"
+#include "cli/options.hpp"
+#include "cli/selection.hpp"
+#include "execution/result_queue.hpp"
+#include "execution/run_event.hpp"
 
 namespace flatland::harness::detail {
 

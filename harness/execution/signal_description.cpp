@@ -1,4 +1,4 @@
-#include "runner/execution/signal_description.hpp"
+#include "execution/signal_description.hpp"
 
 #include <signal.h>
 

@@ -1,10 +1,10 @@
-#include "runner/execution/signal_safe_text.hpp"
+#include "execution/signal_safe_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 
-#include "runner/descriptor_write.hpp"
+#include "descriptor_write.hpp"
 
 namespace flatland::harness::detail {
 

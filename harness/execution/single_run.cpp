@@ -1,15 +1,15 @@
-#include "runner/execution/single_run.hpp"
+#include "execution/single_run.hpp"
 
 #include <optional>
 #include <string>
 
 #include <flatland/bencher.hpp>
 
-#include "runner/execution/call_boundary.hpp"
-#include "runner/execution/crash_handler.hpp"
-#include "runner/execution/output_capture.hpp"
-#include "runner/execution/running_tests.hpp"
-#include "runner/execution/threads.hpp"
+#include "execution/call_boundary.hpp"
+#include "execution/crash_handler.hpp"
+#include "execution/output_capture.hpp"
+#include "execution/running_tests.hpp"
+#include "execution/threads.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/cli/options.hpp"
-#include "runner/execution/result_queue.hpp"
-#include "runner/execution/threads.hpp"
+#include "cli/options.hpp"
+#include "execution/result_queue.hpp"
+#include "execution/threads.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,9 +1,9 @@
-#include "runner/execution/stack_walk.hpp"
+#include "execution/stack_walk.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "runner/execution/loaded_code_map.hpp"
+#include "execution/loaded_code_map.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runner/execution/signal_safe_text.hpp"
+#include "execution/signal_safe_text.hpp"
 
 namespace flatland::harness::detail {
 

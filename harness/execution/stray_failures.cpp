@@ -1,4 +1,4 @@
-#include "runner/execution/stray_failures.hpp"
+#include "execution/stray_failures.hpp"
 
 #include <cxxabi.h>
 
@@ -7,8 +7,8 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/failure_state.hpp"
-#include "runner/execution/running_tests.hpp"
+#include "checks_internal.hpp"
+#include "execution/running_tests.hpp"
 
 namespace flatland::harness::detail {
 namespace {

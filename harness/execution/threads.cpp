@@ -1,4 +1,4 @@
-#include "runner/execution/threads.hpp"
+#include "execution/threads.hpp"
 
 #include <limits.h>
 #include <pthread.h>
@@ -14,11 +14,11 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/failure_state.hpp"
-#include "runner/execution/crash_handler.hpp"
-#include "runner/execution/running_tests.hpp"
-#include "runner/io_error.hpp"
-#include "runner/utf8.hpp"
+#include "checks_internal.hpp"
+#include "execution/crash_handler.hpp"
+#include "execution/running_tests.hpp"
+#include "io_error.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -96,8 +96,7 @@ std::string os_thread_name(std::string_view name, std::uint64_t serial) {
     return std::string(name.substr(0, end)) + suffix;
 }
 
-TestThread::TestThread(std::string name, std::size_t stack_size,
-                       std::function<void()> body) {
+TestThread::TestThread(std::string name, std::size_t stack_size, std::function<void()> body) {
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes); error != 0) {
         fail_spawn(error);

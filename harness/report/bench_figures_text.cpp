@@ -1,4 +1,4 @@
-#include "runner/report/bench_figures_text.hpp"
+#include "report/bench_figures_text.hpp"
 
 #include <array>
 #include <cmath>

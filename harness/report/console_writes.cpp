@@ -1,4 +1,4 @@
-#include "runner/report/console_writes.hpp"
+#include "report/console_writes.hpp"
 
 namespace flatland::harness::detail {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "runner/console/console_channel.hpp"
+#include "console/console_channel.hpp"
 
 namespace flatland::harness::detail {
 

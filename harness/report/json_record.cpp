@@ -1,11 +1,11 @@
-#include "runner/report/json_record.hpp"
+#include "report/json_record.hpp"
 
 #include <cstdio>
 
 #include <flatland/failure.hpp>
 #include <flatland/location.hpp>
 
-#include "runner/utf8.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,8 +1,8 @@
-#include "runner/report/json_report.hpp"
+#include "report/json_report.hpp"
 
-#include "runner/report/bench_figures_text.hpp"
-#include "runner/report/json_record.hpp"
-#include "runner/report/report_text.hpp"
+#include "report/bench_figures_text.hpp"
+#include "report/json_record.hpp"
+#include "report/report_text.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -2,8 +2,8 @@
 
 // The machine-readable report: one JSON object per line for the suite, every test and the end.
 
-#include "runner/console/console_channel.hpp"
-#include "runner/report/report_writer.hpp"
+#include "console/console_channel.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/report/junit_report.hpp"
+#include "report/junit_report.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "runner/descriptor_write.hpp"
-#include "runner/report/replaced_file.hpp"
+#include "descriptor_write.hpp"
+#include "report/replaced_file.hpp"
 
 namespace flatland::harness::detail {
 

@@ -14,10 +14,10 @@
 #include <deque>
 #include <string>
 
-#include "runner/execution/crash_handler.hpp"
-#include "runner/execution/outcome.hpp"
-#include "runner/report/junit_xml.hpp"
-#include "runner/report/report_writer.hpp"
+#include "execution/crash_handler.hpp"
+#include "execution/outcome.hpp"
+#include "report/junit_xml.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

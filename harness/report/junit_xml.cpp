@@ -1,4 +1,4 @@
-#include "runner/report/junit_xml.hpp"
+#include "report/junit_xml.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/execution/outcome.hpp"
-#include "runner/report/xml_text.hpp"
+#include "execution/outcome.hpp"
+#include "report/xml_text.hpp"
 
 namespace flatland::harness::detail {
 

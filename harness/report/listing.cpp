@@ -1,9 +1,9 @@
-#include "runner/report/listing.hpp"
+#include "report/listing.hpp"
 
 #include <cstdint>
 #include <string>
 
-#include "runner/report/console_writes.hpp"
+#include "report/console_writes.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/cli/options.hpp"
-#include "runner/console/console_channel.hpp"
-#include "runner/report/log_file.hpp"
+#include "cli/options.hpp"
+#include "console/console_channel.hpp"
+#include "report/log_file.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,14 +1,14 @@
-#include "runner/report/log_file.hpp"
+#include "report/log_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "runner/descriptor_write.hpp"
-#include "runner/io_error.hpp"
-#include "runner/report/bench_figures_text.hpp"
-#include "runner/report/report_text.hpp"
+#include "descriptor_write.hpp"
+#include "io_error.hpp"
+#include "report/bench_figures_text.hpp"
+#include "report/report_text.hpp"
 
 namespace flatland::harness::detail {
 

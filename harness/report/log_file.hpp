@@ -7,8 +7,8 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/execution/outcome.hpp"
-#include "runner/report/report_writer.hpp"
+#include "execution/outcome.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/report/name_column.hpp"
+#include "report/name_column.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,12 +1,12 @@
-#include "runner/report/pretty_report.hpp"
+#include "report/pretty_report.hpp"
 
 #include <string>
 
-#include "runner/report/bench_figures_text.hpp"
-#include "runner/report/console_writes.hpp"
-#include "runner/report/report_text.hpp"
-#include "runner/report/result_section.hpp"
-#include "runner/report/summary_line.hpp"
+#include "report/bench_figures_text.hpp"
+#include "report/console_writes.hpp"
+#include "report/report_text.hpp"
+#include "report/result_section.hpp"
+#include "report/summary_line.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/report/name_column.hpp"
-#include "runner/report/report_writer.hpp"
-#include "runner/report/time_display.hpp"
+#include "console/console_channel.hpp"
+#include "report/name_column.hpp"
+#include "report/report_writer.hpp"
+#include "report/time_display.hpp"
 
 namespace flatland::harness::detail {
 

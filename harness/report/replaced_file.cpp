@@ -1,4 +1,4 @@
-#include "runner/report/replaced_file.hpp"
+#include "report/replaced_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "runner/descriptor_write.hpp"
-#include "runner/io_error.hpp"
+#include "descriptor_write.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 namespace {

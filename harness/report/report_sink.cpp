@@ -1,4 +1,4 @@
-#include "runner/report/report_sink.hpp"
+#include "report/report_sink.hpp"
 
 #include <utility>
 

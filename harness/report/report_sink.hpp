@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "runner/execution/run_event.hpp"
-#include "runner/report/report_writer.hpp"
+#include "execution/run_event.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,8 +1,8 @@
-#include "runner/report/report_text.hpp"
+#include "report/report_text.hpp"
 
 #include <cstdio>
 
-#include "runner/execution/run_event.hpp"
+#include "execution/run_event.hpp"
 
 namespace flatland::harness::detail {
 

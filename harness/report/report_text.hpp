@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/report/report_writer.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

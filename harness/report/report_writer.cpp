@@ -1,4 +1,4 @@
-#include "runner/report/report_writer.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

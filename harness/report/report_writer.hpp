@@ -11,7 +11,7 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,10 +1,10 @@
-#include "runner/report/result_section.hpp"
+#include "report/result_section.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "runner/report/console_writes.hpp"
-#include "runner/utf8.hpp"
+#include "report/console_writes.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/report/report_writer.hpp"
+#include "console/console_channel.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,7 +1,7 @@
-#include "runner/report/summary_line.hpp"
+#include "report/summary_line.hpp"
 
-#include "runner/report/console_writes.hpp"
-#include "runner/report/report_text.hpp"
+#include "report/console_writes.hpp"
+#include "report/report_text.hpp"
 
 namespace flatland::harness::detail {
 

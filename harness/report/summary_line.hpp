@@ -2,8 +2,8 @@
 
 // The last line of the pretty and terse formats: "test result: ok. 6 passed; ...".
 
-#include "runner/console/console_channel.hpp"
-#include "runner/report/report_writer.hpp"
+#include "console/console_channel.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/report/name_column.hpp"
-#include "runner/report/report_writer.hpp"
+#include "console/console_channel.hpp"
+#include "report/name_column.hpp"
+#include "report/report_writer.hpp"
 
 namespace flatland::harness::detail {
 

@@ -9,8 +9,8 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/cli/options.hpp"
-#include "runner/console/console_channel.hpp"
+#include "cli/options.hpp"
+#include "console/console_channel.hpp"
 
 namespace flatland::harness::detail {
 

@@ -1,4 +1,4 @@
-#include "runner/report/time_display.hpp"
+#include "report/time_display.hpp"
 
 namespace flatland::harness::detail {
 

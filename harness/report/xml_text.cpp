@@ -1,4 +1,4 @@
-#include "runner/report/xml_text.hpp"
+#include "report/xml_text.hpp"
 
 namespace flatland::harness::detail {
 namespace {

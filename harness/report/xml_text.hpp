@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/utf8.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail {
 

@@ -13,7 +13,7 @@
 
 #include <flatland/check.hpp>
 
-#include "core/failure_state.hpp"
+#include "checks_internal.hpp"
 #include "support/capture_failure.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(Check, BooleanCheckQuotesTheConditionAsWritten) {
     const auto failure = capture_failure([&] { FLATLAND_ASSERT(x == 1 || x == 2); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "assertion failed: x == 1 || x == 2");
-    EXPECT_EQ(failure->file, "tests/core/check_test.cpp");
+    EXPECT_EQ(failure->file, "tests/checks/check_test.cpp");
     EXPECT_THAT(source_at(*failure), StartsWith("FLATLAND_ASSERT(x == 1"));
 }
 
@@ -139,8 +139,8 @@ TEST(Check, ReportIsWrittenToTheStandardErrorStream) {
 
 std::string comparison(const std::string& symbol, const std::string& left,
                        const std::string& right) {
-    return "assertion failed: `(left " + symbol + " right)`\n  left: `" + left +
-           "`,\n right: `" + right + "`";
+    return "assertion failed: `(left " + symbol + " right)`\n  left: `" + left + "`,\n right: `" +
+           right + "`";
 }
 
 // Each comparison holds where it should and, where it does not, shows its own operator in the
@@ -244,9 +244,8 @@ TEST(Check, ThrowsNamesTheExpectedAndTheThrownType) {
 
 // A check failing inside the checked expression ends the test with its own message.
 TEST(Check, ExceptionChecksLetAFailedCheckInsideThemThrough) {
-    const auto failure = capture_failure([] {
-        FLATLAND_ASSERT_NO_THROW([] { FLATLAND_ASSERT_EQ(1, 2); }());
-    });
+    const auto failure =
+        capture_failure([] { FLATLAND_ASSERT_NO_THROW([] { FLATLAND_ASSERT_EQ(1, 2); }()); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, comparison("==", "1", "2"));
 }
@@ -314,7 +313,7 @@ TEST(Check, ExpectReportsAtOnceAndTheTestGoesOnWithTheFirstMessage) {
     EXPECT_TRUE(reached_end);
     ASSERT_TRUE(recorded.first);
     EXPECT_EQ(recorded.first->message, comparison("==", "1", "2"));
-    EXPECT_EQ(recorded.first->where.file, std::string_view("tests/core/check_test.cpp"));
+    EXPECT_EQ(recorded.first->where.file, std::string_view("tests/checks/check_test.cpp"));
     // Every failure wrote its own report, in order.
     const std::string& reports = recorded.reports;
     std::size_t reports_written = 0;

@@ -10,7 +10,7 @@
 #include <flatland/check.hpp>
 #include <flatland/failure.hpp>
 
-#include "core/failure_state.hpp"
+#include "checks_internal.hpp"
 
 namespace {
 

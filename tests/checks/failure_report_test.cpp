@@ -15,7 +15,7 @@ using flatland::testing::run_process;
 
 constexpr const char* note =
     "note: run with `FLATLAND_BACKTRACE=1` environment variable to display a backtrace\n";
-constexpr const char* probe_file = "tests/core/failure_probe.cpp";
+constexpr const char* probe_file = "tests/checks/failure_probe.cpp";
 
 ProcessResult probe(const char* scenario, std::optional<std::string> backtrace = std::nullopt) {
     ProcessSpec spec;

@@ -14,7 +14,7 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/failure_state.hpp"
+#include "checks_internal.hpp"
 
 namespace flatland::testing {
 

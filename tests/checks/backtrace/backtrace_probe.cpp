@@ -11,7 +11,7 @@
 #include <flatland/checked.hpp>
 #include <flatland/failure.hpp>
 
-#include "core/backtrace.hpp"
+#include "backtrace.hpp"
 
 namespace probe {
 

@@ -23,7 +23,7 @@ using flatland::testing::ProcessResult;
 using flatland::testing::ProcessSpec;
 using flatland::testing::run_process;
 
-const std::string probe_source = "tests/core/backtrace/backtrace_probe.cpp";
+const std::string probe_source = "tests/checks/backtrace/backtrace_probe.cpp";
 const std::string short_note =
     "note: Some details are omitted, run with `FLATLAND_BACKTRACE=full` for a verbose "
     "backtrace.\n";

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "runner/cli/command_line.hpp"
-#include "runner/cli/environment.hpp"
-#include "runner/cli/worker_count.hpp"
+#include "cli/command_line.hpp"
+#include "cli/environment.hpp"
+#include "cli/worker_count.hpp"
 
 namespace flatland::harness::detail::testing {
 

@@ -1,11 +1,12 @@
 // Whether the console reports colour their words.
 
+#include "cli/color_choice.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "runner/cli/color_choice.hpp"
 #include "support/redirected_stdout.hpp"
 
 namespace flatland::harness::detail::testing {

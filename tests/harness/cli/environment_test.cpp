@@ -200,7 +200,7 @@ TEST_F(TimeThresholdVariables, FailureComesBeforeLaterValidation) {
         parse({"-Zunstable-options", "--report-time", "--ignored", "--include-ignored"});
     });
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->file, "runner/cli/time_threshold_variable.cpp");
+    EXPECT_EQ(failure->file, "harness/cli/time_threshold_variable.cpp");
 }
 
 // The variables that later layers use are read once, with the command line, into the options.

@@ -1,12 +1,12 @@
 // Which tests a run selects, in which order, and how many it leaves out.
 
+#include "cli/selection.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "runner/cli/selection.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {
@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {},
                    {"glmh::angle::tests::angle_to_dir", "glmh::angle::tests::dir_to_angle"}},
-        FilterCase{{}, false, {"sparse_grid", "angle"}, {"color::color_type::tests::test_from_hex"}},
+        FilterCase{
+            {}, false, {"sparse_grid", "angle"}, {"color::color_type::tests::test_from_hex"}},
         FilterCase{{"angle"}, false, {"dir_to"}, {"glmh::angle::tests::angle_to_dir"}},
         // Skip texts follow the exact rule as well.
         FilterCase{{},
@@ -100,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "collections::sparse_grid_2d::tests::test_setting_at_chunk_borders",
                     "collections::sparse_grid_2d::tests::test_setting_getting_around_zero",
                     "color::color_type::tests::test_from_hex", "glmh::angle::tests::angle_to_dir"}},
-        FilterCase{{}, false, {""}, {}},
-        FilterCase{{"nothing matches this"}, false, {}, {}}));
+        FilterCase{{}, false, {""}, {}}, FilterCase{{"nothing matches this"}, false, {}, {}}));
 
 // A test runs when its name matches any filter, once however many it matches.
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {},
                    {"glmh::angle::tests::angle_to_dir", "glmh::angle::tests::dir_to_angle"}},
-        FilterCase{{"no such test", "from_hex"}, false, {}, {"color::color_type::tests::test_from_hex"}},
+        FilterCase{
+            {"no such test", "from_hex"}, false, {}, {"color::color_type::tests::test_from_hex"}},
         FilterCase{{"", "color"}, false, {}, all_six},
         FilterCase{{"glmh::angle::tests::dir_to_angle", "angle",
                     "color::color_type::tests::test_from_hex"},

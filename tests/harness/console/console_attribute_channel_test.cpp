@@ -1,4 +1,4 @@
-#include "runner/console/console_attribute_channel.hpp"
+#include "console/console_attribute_channel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console_color_bits.hpp"
+#include "console/text_attribute_console.hpp"
 #include "console_test_support.hpp"
-#include "runner/console/console_color_bits.hpp"
-#include "runner/console/text_attribute_console.hpp"
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 namespace {

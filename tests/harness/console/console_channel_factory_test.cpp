@@ -1,4 +1,4 @@
-#include "runner/console/console_channel_factory.hpp"
+#include "console/console_channel_factory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "console/console_attribute_channel.hpp"
+#include "console/escape_sequence_channel.hpp"
 #include "console_test_support.hpp"
-#include "runner/console/console_attribute_channel.hpp"
-#include "runner/console/escape_sequence_channel.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {

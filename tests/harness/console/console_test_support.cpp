@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 #include "support/process.hpp"
 
 namespace flatland::testing {

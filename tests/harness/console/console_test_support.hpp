@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/console/console_output.hpp"
-#include "runner/console/environment_lookup.hpp"
+#include "console/console_output.hpp"
+#include "console/environment_lookup.hpp"
 #include "support/process.hpp"
 
 namespace flatland::testing {

@@ -1,4 +1,4 @@
-#include "runner/console/escape_sequence_channel.hpp"
+#include "console/escape_sequence_channel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/terminfo_capability.hpp"
+#include "console/terminfo_file.hpp"
+#include "console/terminfo_search.hpp"
 #include "console_test_support.hpp"
-#include "runner/console/terminfo_capability.hpp"
-#include "runner/console/terminfo_file.hpp"
-#include "runner/console/terminfo_search.hpp"
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 #include "support/process.hpp"
 #include "support/scratch_directory.hpp"
 

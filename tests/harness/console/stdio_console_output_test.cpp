@@ -1,4 +1,4 @@
-#include "runner/console/stdio_console_output.hpp"
+#include "console/stdio_console_output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runner/io_error.hpp"
+#include "io_error.hpp"
 #include "support/redirected_stdout.hpp"
 
 namespace flatland::harness::detail {

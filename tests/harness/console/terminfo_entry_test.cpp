@@ -1,4 +1,4 @@
-#include "runner/console/terminfo_entry.hpp"
+#include "console/terminfo_entry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/terminfo_capability.hpp"
+#include "console/terminfo_file.hpp"
 #include "console_test_support.hpp"
-#include "runner/console/terminfo_capability.hpp"
-#include "runner/console/terminfo_file.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {

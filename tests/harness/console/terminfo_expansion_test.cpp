@@ -1,4 +1,4 @@
-#include "runner/console/terminfo_expansion.hpp"
+#include "console/terminfo_expansion.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "runner/console/terminfo_search.hpp"
+#include "console/terminfo_search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "console/terminfo_capability.hpp"
+#include "console/terminfo_file.hpp"
 #include "console_test_support.hpp"
-#include "runner/console/terminfo_capability.hpp"
-#include "runner/console/terminfo_file.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace flatland::harness::detail {

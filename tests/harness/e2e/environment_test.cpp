@@ -17,7 +17,7 @@ const std::string note =
     "note: run with `FLATLAND_BACKTRACE=1` environment variable to display a backtrace\n";
 
 std::string main_thread_failure(const std::string& message) {
-    return "thread 'main' panicked at '" + message + "', runner/cli/[a-z_/]+\\.cpp:\\d+:\\d+\n";
+    return "thread 'main' panicked at '" + message + "', harness/cli/[a-z_/]+\\.cpp:\\d+:\\d+\n";
 }
 
 std::string escape_for_regex(const std::string& text) {

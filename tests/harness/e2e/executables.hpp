@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/environment_variables.hpp"
-#include "runner/cli/environment_variables.hpp"
+#include "backtrace_variable.hpp"
+#include "cli/environment_variables.hpp"
 #include "support/process.hpp"
 
 namespace flatland::e2e {

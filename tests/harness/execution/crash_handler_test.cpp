@@ -1,4 +1,4 @@
-#include "runner/execution/crash_handler.hpp"
+#include "execution/crash_handler.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

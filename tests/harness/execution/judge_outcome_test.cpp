@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/outcome.hpp"
+#include "execution/outcome.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/execution/run_loop.hpp"
+#include "execution/run_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <flatland/bencher.hpp>
 #include <flatland/check.hpp>
 
-#include "core/failure_state.hpp"
-#include "runner/io_error.hpp"
+#include "checks_internal.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -198,7 +198,7 @@ TEST(RunLoop, ThreadTestsReportFailuresUnderTheirFullName) {
     // An exception that escapes a test is named with its type, at the test's location.
     EXPECT_EQ(plain.output.rfind("thread 'suite::runtime_error' panicked at 'uncaught exception "
                                  "std::runtime_error: plain exception', "
-                                 "tests/runner/execution/run_loop_test.cpp:183:",
+                                 "tests/harness/execution/run_loop_test.cpp:183:",
                                  0),
               0u)
         << plain.output;

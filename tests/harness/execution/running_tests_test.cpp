@@ -1,4 +1,4 @@
-#include "runner/execution/running_tests.hpp"
+#include "execution/running_tests.hpp"
 
 #include <gtest/gtest.h>
 

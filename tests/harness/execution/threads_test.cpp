@@ -1,4 +1,4 @@
-#include "runner/execution/threads.hpp"
+#include "execution/threads.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -9,8 +9,8 @@
 
 #include <flatland/failure.hpp>
 
-#include "core/failure_state.hpp"
-#include "runner/cli/options.hpp"
+#include "checks_internal.hpp"
+#include "cli/options.hpp"
 
 namespace flatland::harness::detail {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/console/console_channel.hpp"
-#include "runner/io_error.hpp"
+#include "console/console_channel.hpp"
+#include "io_error.hpp"
 
 namespace flatland::harness::detail::testing {
 

@@ -1,7 +1,7 @@
 // The JUnit report of a run: the whole document for a run of every outcome, the file written at
 // once through a temporary file, and I/O errors.
 
-#include "runner/report/junit_report.hpp"
+#include "report/junit_report.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fake_channel.hpp"
+#include "io_error.hpp"
+#include "report/pretty_report.hpp"
+#include "report/replaced_file.hpp"
+#include "report/report_sink.hpp"
 #include "report_fixtures.hpp"
-#include "runner/io_error.hpp"
-#include "runner/report/pretty_report.hpp"
-#include "runner/report/replaced_file.hpp"
-#include "runner/report/report_sink.hpp"
 #include "support/read_file.hpp"
 #include "support/scratch_directory.hpp"
 

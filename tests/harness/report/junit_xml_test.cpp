@@ -1,7 +1,7 @@
 // The pieces of the JUnit XML report: names, times, counts, the head and tail, and the
 // <testcase> element of each outcome.
 
-#include "runner/report/junit_xml.hpp"
+#include "report/junit_xml.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The listing: one line per selected entry, the counts line by format, and the log file.
 
-#include "runner/report/listing.hpp"
+#include "report/listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake_channel.hpp"
+#include "io_error.hpp"
 #include "report_fixtures.hpp"
-#include "runner/io_error.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {

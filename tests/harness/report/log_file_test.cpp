@@ -1,7 +1,7 @@
 // The log file: created or truncated when opened, one line per result or listed test, and
 // operating-system errors as IoError.
 
-#include "runner/report/log_file.hpp"
+#include "report/log_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "io_error.hpp"
 #include "report_fixtures.hpp"
-#include "runner/io_error.hpp"
 #include "support/read_file.hpp"
 
 namespace flatland::harness::detail::testing {

@@ -11,8 +11,8 @@
 
 #include <flatland/test_descriptor.hpp>
 
-#include "runner/execution/outcome.hpp"
-#include "runner/execution/run_event.hpp"
+#include "execution/outcome.hpp"
+#include "execution/run_event.hpp"
 
 namespace flatland::harness::detail::testing {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fake_channel.hpp"
+#include "report/json_report.hpp"
+#include "report/pretty_report.hpp"
+#include "report/report_sink.hpp"
+#include "report/terse_report.hpp"
 #include "report_fixtures.hpp"
-#include "runner/report/json_report.hpp"
-#include "runner/report/pretty_report.hpp"
-#include "runner/report/report_sink.hpp"
-#include "runner/report/terse_report.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {

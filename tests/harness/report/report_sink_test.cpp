@@ -1,7 +1,7 @@
 // The report driver's handling of events: the order of log line, format call and tally update,
 // the end check, and how the first I/O error ends the run.
 
-#include "runner/report/report_sink.hpp"
+#include "report/report_sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fake_channel.hpp"
+#include "io_error.hpp"
+#include "report/log_file.hpp"
+#include "report/pretty_report.hpp"
 #include "report_fixtures.hpp"
-#include "runner/io_error.hpp"
-#include "runner/report/log_file.hpp"
-#include "runner/report/pretty_report.hpp"
 #include "support/capture_failure.hpp"
 #include "support/read_file.hpp"
 

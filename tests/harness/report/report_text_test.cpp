@@ -1,7 +1,7 @@
 // Pieces of report text: benchmark figures, durations, summaries, UTF-8 repair, JSON escaping
 // and the name column.
 
-#include "runner/report/report_text.hpp"
+#include "report/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "fake_channel.hpp"
+#include "report/bench_figures_text.hpp"
+#include "report/console_writes.hpp"
+#include "report/json_record.hpp"
+#include "report/name_column.hpp"
 #include "report_fixtures.hpp"
-#include "runner/report/bench_figures_text.hpp"
-#include "runner/report/console_writes.hpp"
-#include "runner/report/json_record.hpp"
-#include "runner/report/name_column.hpp"
-#include "runner/utf8.hpp"
 #include "support/capture_failure.hpp"
+#include "utf8.hpp"
 
 namespace flatland::harness::detail::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Escaping for XML 1.0: markup, quotes, the characters XML forbids and ill-formed UTF-8, in
 // element content and in attribute values.
 
-#include "runner/report/xml_text.hpp"
+#include "report/xml_text.hpp"
 
 #include <gtest/gtest.h>
 
