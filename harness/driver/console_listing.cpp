@@ -1,3 +1,5 @@
+#include "driver/console_listing.hpp"
+
 #include <memory>
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The two things the runner entry does with selected tests: run and report them, or list them.
+// Runs and reports the selected tests on the console, and the channel every console output uses.
 
 #include <memory>
 #include <string_view>
@@ -19,9 +19,6 @@ namespace flatland::harness::detail {
 // report cannot be written.
 bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests,
                         std::string_view suite_name);
-
-// Writes the listing of the selected tests (and the log file when asked). Throws IoError.
-void list_console_tests(const RunOptions& options, const std::vector<TestDescriptor>& tests);
 
 // The channel to standard output that the run's terminal variables describe.
 std::unique_ptr<ConsoleChannel> console_channel_for(const RunOptions& options);

@@ -11,6 +11,7 @@
 
 #include "checks_internal.hpp"
 #include "cli/command_line.hpp"
+#include "driver/console_listing.hpp"
 #include "driver/console_report.hpp"
 #include "driver/process_exit.hpp"
 #include "driver/protocol_files.hpp"

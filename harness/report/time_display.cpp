@@ -19,4 +19,14 @@ std::optional<TermColor> TimeDisplay::colour_for(TestKind kind,
     return std::nullopt;
 }
 
+TimeDisplay time_display_for(const TimeOptions& options) {
+    TimeDisplay display;
+    display.colored = options.colored;
+    for (TestKind kind :
+         {TestKind::Unit, TestKind::Integration, TestKind::Documentation, TestKind::Unknown}) {
+        display.thresholds[static_cast<std::size_t>(kind)] = options.threshold_for(kind);
+    }
+    return display;
+}
+
 }  // namespace flatland::harness::detail
