@@ -13,6 +13,7 @@
 #include "cli/command_line.hpp"
 #include "driver/console_listing.hpp"
 #include "driver/console_report.hpp"
+#include "driver/exit_guard.hpp"
 #include "driver/process_exit.hpp"
 #include "driver/protocol_files.hpp"
 #include "execution/crash_handler.hpp"
@@ -103,6 +104,7 @@ int run_test_table(std::span<const std::string_view> words,
         const detail::StrayFailureHandling stray_failure_handling;
         const detail::CrashHandling crash_handling;
         const detail::CrashStack crash_stack;
+        const detail::ExitGuard exit_guard;
         try {
             status = list_or_run(words, table);
         } catch (const core::CheckFailure&) {

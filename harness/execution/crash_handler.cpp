@@ -24,7 +24,7 @@
 namespace flatland::harness::detail {
 namespace {
 
-constexpr std::array<int, 4> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array<int, 5> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What the handler knows of the crashing thread. Trivial and constant-initialised, so that the
 // handler reads it without the thread-local machinery that may allocate on first use.
@@ -151,23 +151,15 @@ void describe(Crash& crash, int signal_number, const siginfo_t& info, const Regi
     }
 }
 
-// "thread 'main' received SIGSEGV (...) accessing address 0x0 while running test 't'", and the
-// backtrace.
-void write_report(const Crash& crash, const siginfo_t& info, const Registers& registers) {
-    const ThreadCrashState& state = thread_state;
-    SignalSafeText report;
+void append_thread_name(SignalSafeText& report) {
+    const std::string_view name = thread_state.thread_name;
     report.append("thread '");
-    report.append(state.thread_name.empty() ? std::string_view("<unnamed>") : state.thread_name);
-    if (crash.overflow) {
-        report.append("' overflowed its stack");
-    } else {
-        report.append("' received ");
-        report.append(crash.cause.view());
-        if (info.si_code > 0) {
-            report.append(crash.memory_fault ? " accessing address " : " at instruction address ");
-            report.append_hex(reinterpret_cast<std::uintptr_t>(info.si_addr));
-        }
-    }
+    report.append(name.empty() ? std::string_view("<unnamed>") : name);
+    report.append("'");
+}
+
+// The end of a report's first line: which test the thread belongs to.
+void append_whose_thread(SignalSafeText& report, const Crash& crash) {
     if (crash.test_name.empty()) {
         report.append(" outside any test\n");
     } else {
@@ -176,6 +168,25 @@ void write_report(const Crash& crash, const siginfo_t& info, const Registers& re
         report.append(crash.test_name);
         report.append("'\n");
     }
+}
+
+// "thread 'main' received SIGSEGV (...) accessing address 0x0 while running test 't'", and the
+// backtrace.
+void write_report(const Crash& crash, const siginfo_t& info, const Registers& registers) {
+    const ThreadCrashState& state = thread_state;
+    SignalSafeText report;
+    append_thread_name(report);
+    if (crash.overflow) {
+        report.append(" overflowed its stack");
+    } else {
+        report.append(" received ");
+        report.append(crash.cause.view());
+        if (info.si_code > 0) {
+            report.append(crash.memory_fault ? " accessing address " : " at instruction address ");
+            report.append_hex(reinterpret_cast<std::uintptr_t>(info.si_addr));
+        }
+    }
+    append_whose_thread(report, crash);
     append_backtrace(report, registers, state.stack);
     report.write_to(STDERR_FILENO);
 }
@@ -247,6 +258,26 @@ std::chrono::steady_clock::time_point steady_clock_now_in_handler() noexcept {
             std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
 }
 
+std::string_view report_test_ending_process(std::string_view cause) noexcept {
+    if (crashing.exchange(true)) {
+        wait_for_the_first_report();
+        return {};
+    }
+    Crash crash;
+    crash.cause.append(cause);
+    crash.starter = thread_state.test_name.empty() ? test_that_started_this_thread() : nullptr;
+    crash.test_name =
+        crash.starter != nullptr ? crash.starter->test_name() : thread_state.test_name;
+    SignalSafeText report;
+    append_thread_name(report);
+    report.append(" ");
+    report.append(cause);
+    append_whose_thread(report, crash);
+    report.write_to(STDERR_FILENO);
+    notify_listener(crash, write_test_output());
+    return crash.test_name;
+}
+
 CrashHandling::CrashHandling() {
     map_loaded_code();
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
@@ -309,7 +340,10 @@ CrashStack::CrashStack() {
         }
         ::pthread_attr_destroy(&attributes);
     }
-    thread_state.thread_name = core::detail::current_thread_name();
+    // A copy of its own: exit() destroys the thread's thread-local objects, the name among
+    // them, before a report of that exit is written.
+    thread_name_ = core::detail::current_thread_name();
+    thread_state.thread_name = thread_name_;
 }
 
 CrashStack::~CrashStack() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace flatland::harness::detail {
@@ -47,7 +48,7 @@ struct CrashTimeLimits {
 // async-signal-safe calls only.
 using CrashListener = void (*)(const CrashFacts& facts, void* context);
 
-// Handles SIGSEGV, SIGBUS, SIGFPE and SIGILL for its lifetime, each that still has its default
+// Handles SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT for its lifetime, each that still has its default
 // action when it is created: a client's own handler, installed before, is left alone, and one
 // installed later replaces this one. Afterwards each signal it took over gets its default action
 // back, unless its handler was replaced meanwhile.
@@ -66,8 +67,16 @@ class CrashHandling {
     static void set_time_limits(CrashTimeLimits limits) noexcept;
 
   private:
-    std::array<bool, 4> handled_{};
+    std::array<bool, 5> handled_{};
 };
+
+// For a process that a test ends on its own, by exit() say, on the thread that ends it: reports
+// it as a crash is reported, with `cause` ("called exit with status 0") in place of the signal
+// and no backtrace: "thread 't' called exit with status 0 while running test 't'", the test's
+// captured output, and the listener told. Returns the test charged: the one the calling thread
+// runs, or the one that started it; empty when neither is known. While a crash is being
+// reported it waits as a second crash does, and returns empty.
+std::string_view report_test_ending_process(std::string_view cause) noexcept;
 
 // For a thread that runs tests, for its lifetime: an alternate signal stack, since a handler
 // cannot run on a stack that has just overflowed (one the thread already has is kept), and the
@@ -81,6 +90,7 @@ class CrashStack {
 
   private:
     void* alternate_ = nullptr;
+    std::string thread_name_;
 };
 
 class CaptureBuffer;

@@ -14,11 +14,17 @@ std::string_view signal_name(int signal_number) noexcept {
             return "SIGFPE";
         case SIGILL:
             return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
     }
     return "a fatal signal";
 }
 
 std::string_view signal_meaning(int signal_number, int code) noexcept {
+    // abort() raises it in the process itself, as a failed C assert does.
+    if (signal_number == SIGABRT) {
+        return "abort";
+    }
     if (code <= 0) {
         return "sent by a process";
     }

@@ -66,7 +66,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 9 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 14 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -142,6 +142,7 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
          {},
          SIGFPE,
          "SIGFPE (arithmetic error: integer division by zero)"},
+        {"crash::aborts", {}, SIGABRT, "SIGABRT (abort)"},
         {"crash::spawned_thread_dereferences_null",
          {},
          SIGSEGV,
@@ -155,8 +156,9 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             // "before::" run first in serial runs.
             std::vector<std::string> args = {"--test-threads", threads, "--skip",
                                              "tests_sharing_a_long_prefix::"};
-            for (const std::string other : {"child::", "crash::overflows", "crash::dereferences",
-                                            "crash::divides", "crash::spawned", "crash::two"}) {
+            for (const std::string other :
+                 {"child::", "crash::overflows", "crash::dereferences", "crash::divides",
+                  "crash::aborts", "crash::spawned", "crash::two", "ends::"}) {
                 if (c.test.find(other) != 0) {
                     args.insert(args.end(), {"--skip", other});
                 }
@@ -177,8 +179,9 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
                 overflow
                     ? "overflowed its stack"
                     : "received " + std::regex_replace(c.cause, std::regex(R"([()])"), R"(\$&)") +
-                          (c.signal == SIGSEGV ? " accessing address 0x0"
-                                               : " at instruction address 0x[0-9a-f]+");
+                          (c.signal == SIGSEGV   ? " accessing address 0x0"
+                           : c.signal == SIGABRT ? ""  // raised, not faulted: no address
+                                                 : " at instruction address 0x[0-9a-f]+");
             const std::string output = "going down\n";
             const std::regex expected_err(
                 "thread '" + thread + "' " + what +
@@ -243,6 +246,58 @@ TEST(Crashes, OnTwoThreadsAtOnceAreReportedOnce) {
     EXPECT_EQ(
         testcases(report),
         (std::vector<Testcase>{{"crash", "two_threads_dereference_null", "error", cause, ""}}));
+}
+
+// A test that ends the process itself must not end the run with its own status, 0 least of all:
+// it is reported like a crash, without a backtrace, and the run ends with the failure status.
+TEST(ProcessEnds, ByATestAreFailuresThatNameTheTestAndTheStatus) {
+    struct EndCase {
+        std::string test;
+        std::string cause;
+        bool on_spawned_thread = false;
+    };
+    const std::vector<EndCase> cases = {
+        {"ends::calls_exit_0", "called exit with status 0"},
+        {"ends::calls_exit_3", "called exit with status 3"},
+        {"ends::calls_quick_exit", "called quick_exit"},
+        {"ends::spawned_thread_calls_exit", "called exit with status 0", true},
+    };
+    for (const EndCase& c : cases) {
+        for (const std::string threads : {"1", "2"}) {
+            const std::string where = c.test + " with " + threads + " test threads";
+            const testing::ScratchDirectory scratch;
+            const std::string report = scratch.path() + "/report.xml";
+            const auto result =
+                run(crash_fixture_exe, {"--exact", c.test, "--test-threads", threads},
+                    crash_environment({{"XML_OUTPUT_FILE", report}}));
+
+            const std::string thread = c.on_spawned_thread ? "<unnamed>"
+                                       : threads == "1"    ? "main"
+                                                           : c.test;
+            EXPECT_EQ(
+                result.err,
+                "thread '" + thread + "' " + c.cause +
+                    (c.on_spawned_thread ? " on a thread started by test '"
+                                         : " while running test '") +
+                    c.test + "'\n" +
+                    (c.on_spawned_thread ? "" : "---- " + c.test + " stdout ----\ngoing away\n"))
+                << where;
+            EXPECT_EQ(result.exit_code, 101) << where;
+            EXPECT_EQ(result.signal, 0) << where;
+            // A serial run names the test as it starts; a parallel one when it ends.
+            EXPECT_EQ(result.out, "\nrunning 1 test\n" +
+                                      (threads == "1" ? "test " + c.test + " ... " : std::string()))
+                << where;
+
+            expect_well_formed(report);
+            const auto separator = c.test.rfind("::");
+            EXPECT_EQ(testcases(report),
+                      (std::vector<Testcase>{{c.test.substr(0, separator),
+                                              c.test.substr(separator + 2), "error", c.cause,
+                                              c.on_spawned_thread ? "" : "going away\n"}}))
+                << where;
+        }
+    }
 }
 
 }  // namespace

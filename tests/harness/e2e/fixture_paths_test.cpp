@@ -132,9 +132,16 @@ TEST(FixturePaths, FailureDuringCleanUpOfAFailureAbortsWithoutSummary) {
     const auto result = run(
         fixture_exe, {"--ignored", "--exact", "abort::fails_in_clean_up", "--test-threads", "1"});
     EXPECT_EQ(result.out, "\nrunning 1 test\ntest abort::fails_in_clean_up ... ");
-    const std::string last_line = "thread panicked while panicking. aborting.\n";
-    ASSERT_GE(result.err.size(), last_line.size()) << result.err;
-    EXPECT_EQ(result.err.substr(result.err.size() - last_line.size()), last_line) << result.err;
+    // The abort is reported as a crash of the test, with what the test had written.
+    EXPECT_NE(result.err.find("thread panicked while panicking. aborting.\n"
+                              "thread 'main' received SIGABRT (abort) while running test "
+                              "'abort::fails_in_clean_up'\ncrash backtrace"),
+              std::string::npos)
+        << result.err;
+    const std::string output_section =
+        "---- abort::fails_in_clean_up stdout ----\n"
+        "thread 'main' panicked at 'assertion failed: false', tests/fixture/outcome_table.cpp:";
+    EXPECT_NE(result.err.find(output_section), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("thread 'main' panicked at 'assertion failed: `(left == right)`\n"
                                "  left: `4`,\n right: `5`'",
                                0),
