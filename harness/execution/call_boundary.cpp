@@ -50,7 +50,7 @@ TestEnding call_and_catch(const TestFunction& function, Bencher& bencher,
         return TestEnding{};
     } catch (const core::CheckFailure& failure) {
         core::detail::failure_handled();
-        return TestEnding{false, failure.message(), {}};
+        return TestEnding{false, failure.message(), {}, failure.where()};
     } catch (const std::exception&) {
         std::string text = "uncaught exception " + core::detail::describe_current_exception();
         write_report(text, test_location);
@@ -74,7 +74,7 @@ TestEnding call_test_function(const TestFunction& function, Bencher& bencher,
     if (std::optional<core::detail::RecordedFailure> recorded =
             core::detail::take_recorded_failure()) {
         // The first failure decides the message, whether or not a later one ended the test.
-        ending = TestEnding{false, std::move(recorded->message), {}};
+        ending = TestEnding{false, std::move(recorded->message), {}, recorded->where};
     }
     return ending;
 }

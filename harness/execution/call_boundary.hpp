@@ -16,6 +16,7 @@ namespace flatland::harness::detail {
 // check has already written its report; any other exception gets a report of the same layout
 // here, at the test's own location, written to std::cerr so that it lands in the test's
 // capture. A test that recorded failures of non-fatal checks fails with the first one's message.
+// A failure that a check decided carries the check's location.
 TestEnding call_test_function(const TestFunction& function, Bencher& bencher,
                               core::Location test_location);
 

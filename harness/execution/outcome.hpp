@@ -8,6 +8,7 @@
 #include <string>
 
 #include <flatland/bencher.hpp>
+#include <flatland/location.hpp>
 #include <flatland/test_descriptor.hpp>
 
 #include "cli/options.hpp"
@@ -36,6 +37,8 @@ struct TestEnding {
     std::optional<std::string> failure_text;
     // For a failure that carried no text: the demangled type of what was thrown.
     std::string payload_type;
+    // Where the failed check that decided failure_text is written; none for anything else.
+    std::optional<core::Location> failure_location{};
 };
 
 struct FinishedTest {
@@ -47,6 +50,8 @@ struct FinishedTest {
     std::chrono::nanoseconds elapsed{};
     // The text of the failure that ended the test, when it ended by one that carried text.
     std::optional<std::string> failure_text{};
+    // Where that failure's check is written, when a check decided it.
+    std::optional<core::Location> failure_location{};
 };
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,

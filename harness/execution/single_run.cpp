@@ -60,7 +60,8 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
                         .duration = duration,
                         .output = capture.copy_bytes(),
                         .elapsed = elapsed,
-                        .failure_text = std::move(ending.failure_text)};
+                        .failure_text = std::move(ending.failure_text),
+                        .failure_location = ending.failure_location};
 }
 
 }  // namespace
