@@ -146,6 +146,7 @@ ParseResult validate(const ParsedWords& parsed) {
     }
     options.shard_status_file = read_text_variable(shard_status_file_variable);
     options.premature_exit_file = read_text_variable(premature_exit_file_variable);
+    options.github_annotations = read_text_variable(github_actions_variable) == "true";
     for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "HOME", "MSYSCON"}) {
         // Paths and terminal names are bytes: taken as they are, not as text.
         if (const char* value = std::getenv(name)) {

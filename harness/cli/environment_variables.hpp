@@ -34,12 +34,17 @@ inline constexpr std::string_view test_filter_variable = "TESTBRIDGE_TEST_ONLY";
 // - where to write the JUnit XML report of a run.
 inline constexpr std::string_view xml_output_file_variable = "XML_OUTPUT_FILE";
 
+// Set to "true" by GitHub Actions: failed tests are also written as the workflow's error
+// annotations.
+inline constexpr std::string_view github_actions_variable = "GITHUB_ACTIONS";
+
 // All of the above, for tests that run the executables in an environment of their own.
 inline constexpr std::array harness_variables = {
     nocapture_variable,           test_threads_variable,       unit_time_variable,
     integration_time_variable,    documentation_time_variable, min_stack_variable,
     total_shards_variable,        shard_index_variable,        shard_status_file_variable,
     premature_exit_file_variable, test_filter_variable,        xml_output_file_variable,
+    github_actions_variable,
 };
 
 }  // namespace flatland::harness::detail

@@ -79,6 +79,8 @@ struct RunOptions {
     std::optional<std::string> premature_exit_file;         // TEST_PREMATURE_EXIT_FILE
     // What describes the terminal: TERM, TERMINFO, TERMINFO_DIRS, HOME and MSYSCON, those set.
     std::map<std::string, std::string, std::less<>> terminal_variables;
+    // GITHUB_ACTIONS is exactly "true": failed tests also become workflow error annotations.
+    bool github_annotations = false;
 };
 
 }  // namespace flatland::harness::detail

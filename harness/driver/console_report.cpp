@@ -13,6 +13,7 @@
 #include "console/console_channel_factory.hpp"
 #include "console/stdio_console_output.hpp"
 #include "execution/run_loop.hpp"
+#include "report/github_annotations.hpp"
 #include "report/json_report.hpp"
 #include "report/junit_report.hpp"
 #include "report/log_file.hpp"
@@ -71,12 +72,21 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
         junit.emplace(*options.junit_path, std::string(suite_name), options.show_output);
     }
 
+    std::optional<GithubAnnotations> annotations;
+    if (options.github_annotations) {
+        annotations.emplace(*channel);
+    }
+
     std::vector<ReportWriter*> reports;
     if (log_file) {
         reports.push_back(&*log_file);
     }
     if (junit) {
         reports.push_back(&*junit);
+    }
+    // Just before the console format, so that its end comes right after the format's last line.
+    if (annotations) {
+        reports.push_back(&*annotations);
     }
     reports.push_back(writer.get());
     ReportSink sink(tally, std::move(reports));

@@ -80,6 +80,7 @@ class CleanEnvironmentTest : public ::testing::Test {
     ScopedVariable junit_{xml_output_file_variable, std::nullopt};
     ScopedVariable shard_status_{shard_status_file_variable, std::nullopt};
     ScopedVariable premature_exit_{premature_exit_file_variable, std::nullopt};
+    ScopedVariable github_actions_{github_actions_variable, std::nullopt};
 };
 
 // The options of a run with no arguments, as the current environment makes them.

@@ -244,6 +244,19 @@ TEST_F(RunEnvironment, EmptyReportPathIsNoReport) {
     EXPECT_EQ(options_from_environment().junit_path, std::nullopt);
 }
 
+// GitHub Actions sets exactly "true"; any other value is some other engine's, or a user's.
+TEST_F(RunEnvironment, OnlyGithubActionsTrueTurnsAnnotationsOn) {
+    EXPECT_FALSE(options_from_environment().github_annotations);
+    const std::pair<const char*, bool> cases[] = {
+        {"true", true},  {"", false},      {"1", false},     {"TRUE", false},
+        {"True", false}, {"true ", false}, {"false", false},
+    };
+    for (const auto& [value, expected] : cases) {
+        ScopedVariable actions(github_actions_variable, value);
+        EXPECT_EQ(options_from_environment().github_annotations, expected) << '"' << value << '"';
+    }
+}
+
 TEST_F(RunEnvironment, StackSizeIsADecimalNumberOfBytesElseTheDefault) {
     const std::pair<const char*, std::size_t> cases[] = {
         {"8388608", 8388608},
