@@ -8,6 +8,7 @@
 #include "cli/help_screen.hpp"
 #include "cli/number_reader.hpp"
 #include "cli/shard_variables.hpp"
+#include "cli/retries_variable.hpp"
 #include "cli/time_threshold_variable.hpp"
 #include "cli/word_parser.hpp"
 
@@ -147,6 +148,7 @@ ParseResult validate(const ParsedWords& parsed) {
     options.shard_status_file = read_text_variable(shard_status_file_variable);
     options.premature_exit_file = read_text_variable(premature_exit_file_variable);
     options.github_annotations = read_text_variable(github_actions_variable) == "true";
+    options.retries = retries_from(read_text_variable(retries_variable));
     for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "HOME", "MSYSCON"}) {
         // Paths and terminal names are bytes: taken as they are, not as text.
         if (const char* value = std::getenv(name)) {

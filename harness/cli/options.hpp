@@ -81,6 +81,9 @@ struct RunOptions {
     std::map<std::string, std::string, std::less<>> terminal_variables;
     // GITHUB_ACTIONS is exactly "true": failed tests also become workflow error annotations.
     bool github_annotations = false;
+    // How many more times a failed test runs (FLATLAND_TEST_RETRIES): it passes when any
+    // attempt does.
+    std::uint64_t retries = 0;
 };
 
 }  // namespace flatland::harness::detail

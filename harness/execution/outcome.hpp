@@ -3,9 +3,11 @@
 // The judgement of one test and the record that execution hands to the report.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <flatland/bencher.hpp>
 #include <flatland/location.hpp>
@@ -52,6 +54,18 @@ struct FinishedTest {
     std::optional<std::string> failure_text{};
     // Where that failure's check is written, when a check decided it.
     std::optional<core::Location> failure_location{};
+    // The attempts before this one, oldest first, each a failure, when retries ran the test
+    // again; this one is the last. Empty when the first attempt was the only one.
+    std::vector<FinishedTest> failed_attempts{};
+
+    // The test failed, in a way a retry may mend.
+    bool failed() const noexcept {
+        return outcome.kind == TestOutcome::Failed ||
+               outcome.kind == TestOutcome::FailedWithMessage ||
+               outcome.kind == TestOutcome::TimeLimitExceeded;
+    }
+    // Which attempt this result is, from 1.
+    std::size_t attempt() const noexcept { return failed_attempts.size() + 1; }
 };
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,

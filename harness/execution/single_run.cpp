@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <flatland/bencher.hpp>
 
@@ -64,6 +66,18 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
                         .failure_location = ending.failure_location};
 }
 
+// A failed test runs again, on the same thread, until an attempt passes or the retries are used.
+FinishedTest run_attempts(const RunOptions& options, const TestDescriptor& test) {
+    FinishedTest result = run_here(options, test);
+    std::vector<FinishedTest> failed_attempts;
+    while (result.failed() && failed_attempts.size() < options.retries) {
+        failed_attempts.push_back(std::move(result));
+        result = run_here(options, test);
+    }
+    result.failed_attempts = std::move(failed_attempts);
+    return result;
+}
+
 }  // namespace
 
 std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
@@ -75,14 +89,14 @@ std::optional<TestThread> run_one_test(const RunOptions& options, const TestDesc
         return std::nullopt;
     }
     if (placement == Placement::CallingThread) {
-        queue->put({position, run_here(options, test)});
+        queue->put({position, run_attempts(options, test)});
         return std::nullopt;
     }
     // The thread gets its own copies: the run may end (and its options go away) before an
     // abandoned thread does.
     return TestThread(std::string(test.name), options.test_stack_size,
                       [options, test, position, queue] {
-                          queue->put({position, run_here(options, test)});
+                          queue->put({position, run_attempts(options, test)});
                       });
 }
 

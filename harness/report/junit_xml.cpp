@@ -12,6 +12,63 @@ std::string testcase_with_child(std::string_view test_name, std::chrono::nanosec
     return out;
 }
 
+// One earlier attempt of a retried test, the way CI servers read reruns:
+// <tag message=".."><system-out>..</system-out></tag>, or an empty element without output.
+void append_attempt(std::string& out, std::string_view tag, const FinishedTest& attempt) {
+    out += junit_detail::child_indent;
+    out += "<";
+    out += tag;
+    junit_detail::append_attribute(out, "message", junit_failure_message(attempt));
+    if (attempt.output.empty()) {
+        out += "/>\n";
+        return;
+    }
+    out += "><system-out>";
+    append_xml(out, attempt.output, XmlPlace::Text);
+    out += "</system-out></";
+    out += tag;
+    out += ">\n";
+}
+
+// A test that retries ran more than once. A passed one: a <flakyFailure> for each failed
+// attempt. A failed one: the first attempt's <failure>, then a <rerunFailure> for each later one.
+std::string retried_testcase(const FinishedTest& result, bool show_output) {
+    std::string out;
+    junit_detail::append_testcase_start(out, result.descriptor.name, result.elapsed);
+    out += ">\n";
+    if (result.failed()) {
+        const FinishedTest& first = result.failed_attempts.front();
+        const std::string message = junit_failure_message(first);
+        out += junit_detail::child_indent;
+        out += "<failure";
+        junit_detail::append_attribute(out, "message", message);
+        if (first.output.empty()) {
+            out += "/>\n";
+        } else {
+            out += ">";
+            append_xml(out, first.output, XmlPlace::Text);
+            out += "</failure>\n";
+        }
+        for (std::size_t i = 1; i < result.failed_attempts.size(); ++i) {
+            append_attempt(out, "rerunFailure", result.failed_attempts[i]);
+        }
+        append_attempt(out, "rerunFailure", result);
+    } else {
+        for (const FinishedTest& attempt : result.failed_attempts) {
+            append_attempt(out, "flakyFailure", attempt);
+        }
+        if (show_output && !result.output.empty()) {
+            out += junit_detail::child_indent;
+            out += "<system-out>";
+            append_xml(out, result.output, XmlPlace::Text);
+            out += "</system-out>\n";
+        }
+    }
+    out += junit_detail::testcase_indent;
+    out += "</testcase>\n";
+    return out;
+}
+
 }  // namespace
 
 void JunitCounts::count(TestOutcome::Kind kind) noexcept {
@@ -97,6 +154,9 @@ std::string junit_failure_message(const FinishedTest& result) {
 std::string junit_testcase(const FinishedTest& result, bool show_output) {
     const std::string_view name = result.descriptor.name;
     const std::string_view output = result.output;
+    if (!result.failed_attempts.empty()) {
+        return retried_testcase(result, show_output);
+    }
     switch (result.outcome.kind) {
         case TestOutcome::Failed:
         case TestOutcome::FailedWithMessage:

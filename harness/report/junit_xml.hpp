@@ -69,7 +69,10 @@ std::string junit_failure_message(const FinishedTest& result);
 // - allowed failure: passed, with <system-out> saying "failed (allowed)" on its first line
 //   and the captured output after it;
 // - ok and benchmark: passed, with the captured output in <system-out> when `show_output` is
-//   set and there is some.
+//   set and there is some;
+// - retried (earlier attempts failed): passed with a <flakyFailure> for each failed attempt, or
+//   failed with the first attempt's <failure> and a <rerunFailure> for each later one, each
+//   with its message and its output in <system-out>.
 std::string junit_testcase(const FinishedTest& result, bool show_output);
 
 // The <testcase> element of a test that did not finish (the process ended while it ran): an

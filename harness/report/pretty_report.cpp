@@ -80,6 +80,9 @@ void PrettyReport::on_test_result(const FinishedTest& result, const RunTally& /*
     if (outcome.kind == TestOutcome::Benchmark) {
         write_plain(channel_, ": " + bench_figures_text(outcome.figures));
     }
+    if (!result.failed_attempts.empty()) {
+        write_plain(channel_, attempts_note(result));
+    }
     if (time_display_ && time) {
         const std::string text = time_text(*time);
         if (const auto color = time_display_->colour_for(test.kind, *time)) {

@@ -44,6 +44,15 @@ struct RunTally {
     }
 };
 
+// For a test that retries ran more than once, what its result line adds after the result word:
+// " (passed on attempt 2)", or " (3 attempts)" when every attempt failed.
+std::string attempts_note(const FinishedTest& result);
+
+// What a failure section shows of a failed test: its captured output, and its message in a
+// "note: " line after it. A test that retries ran more than once shows every attempt's, each
+// under "attempt i of n:".
+std::string failure_section_text(const FinishedTest& result);
+
 // What every consumer of a run's events implements: the console formats, the log file and the
 // JUnit report. Each takes the events it needs. Every operation throws IoError when it cannot
 // write; the first error ends the run and on_run_end is then never called.

@@ -66,7 +66,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 14 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 17 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -158,7 +158,7 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
                                              "tests_sharing_a_long_prefix::"};
             for (const std::string other :
                  {"child::", "crash::overflows", "crash::dereferences", "crash::divides",
-                  "crash::aborts", "crash::spawned", "crash::two", "ends::"}) {
+                  "crash::aborts", "crash::spawned", "crash::two", "ends::", "retry::"}) {
                 if (c.test.find(other) != 0) {
                     args.insert(args.end(), {"--skip", other});
                 }

@@ -40,6 +40,9 @@ TEST(Environment, InvalidValuesFailOnTheMainThread) {
         {{from_hex},
          {{"FLATLAND_TEST_THREADS", "0"}},
          "FLATLAND_TEST_THREADS is `0`, should be a positive integer."},
+        {{from_hex},
+         {{"FLATLAND_TEST_RETRIES", "-1"}},
+         "FLATLAND_TEST_RETRIES is `-1`, should be a non-negative integer."},
         {timed,
          {{unit, "500"}},
          "Duration variable " + unit +

@@ -131,6 +131,31 @@ TEST(JunitXml, IgnoredIsSkippedAndAnAllowedFailurePassesSayingSo) {
               "    </testcase>\n");
 }
 
+// Retried tests, as CI servers read reruns: an attempt without output is an empty element, and
+// a message of the outcome's own (a time limit, an expected panic) is the attempt's message.
+TEST(JunitXml, RetriedTestsShowEveryFailedAttempt) {
+    FinishedTest flaky = finished(unit_test("t::flaky"), TestOutcome::Ok, "third\n");
+    flaky.failed_attempts = {finished(unit_test("t::flaky"), TestOutcome::Failed, "first <1>\n"),
+                             finished(unit_test("t::flaky"), TestOutcome::TimeLimitExceeded)};
+    EXPECT_EQ(junit_testcase(flaky, true),
+              "    <testcase classname=\"t\" name=\"flaky\" time=\"0.000\">\n"
+              "      <flakyFailure message=\"test failed\"><system-out>first &lt;1&gt;\n"
+              "</system-out></flakyFailure>\n"
+              "      <flakyFailure message=\"time limit exceeded\"/>\n"
+              "      <system-out>third\n</system-out>\n"
+              "    </testcase>\n");
+
+    FinishedTest failing = failed_with_message(unit_test("t::failing"), "third", "3\n");
+    failing.failed_attempts = {finished(unit_test("t::failing"), TestOutcome::Failed),
+                               failed_with_message(unit_test("t::failing"), "second", "2\n")};
+    EXPECT_EQ(junit_testcase(failing, false),
+              "    <testcase classname=\"t\" name=\"failing\" time=\"0.000\">\n"
+              "      <failure message=\"test failed\"/>\n"
+              "      <rerunFailure message=\"second\"><system-out>2\n</system-out></rerunFailure>\n"
+              "      <rerunFailure message=\"third\"><system-out>3\n</system-out></rerunFailure>\n"
+              "    </testcase>\n");
+}
+
 TEST(JunitXml, ErrorTestcaseForATestThatDidNotFinish) {
     EXPECT_EQ(
         junit_error_testcase("crash::in \"here\"", "the process ended: signal 11 <SEGV>",

@@ -126,6 +126,28 @@ TEST(RunTally, CountsEveryOutcomeInItsPlace) {
     EXPECT_TRUE(quiet.successes.empty());
 }
 
+// A test that failed every attempt shows each attempt's output and message, numbered, each on
+// lines of its own; one that passed on a retry counts once, as passed.
+TEST(RunTally, RetriedTestsShowEveryAttempt) {
+    FinishedTest failing = finished(unit_test("failing"), TestOutcome::Failed, "third\n");
+    failing.failed_attempts = {failed_with_message(unit_test("failing"), "did not panic", "first"),
+                               finished(unit_test("failing"), TestOutcome::Failed)};
+    FinishedTest flaky = finished(unit_test("flaky"), TestOutcome::Ok);
+    flaky.failed_attempts = {finished(unit_test("flaky"), TestOutcome::Failed, "boom\n")};
+    RunTally tally;
+    tally.count(failing);
+    tally.count(flaky);
+
+    EXPECT_EQ(tally.passed, 1u);
+    EXPECT_EQ(tally.failed, 1u);
+    ASSERT_EQ(tally.failures.size(), 1u);
+    EXPECT_EQ(
+        tally.failures[0].output,
+        "attempt 1 of 3:\nfirstnote: did not panic\nattempt 2 of 3:\nattempt 3 of 3:\nthird\n");
+    EXPECT_EQ(attempts_note(failing), " (3 attempts)");
+    EXPECT_EQ(attempts_note(flaky), " (passed on attempt 2)");
+}
+
 TEST(ReportSink, MissingResultIsAFailedCheckBeforeTheClosing) {
     RecordingWriter writer;
     RunTally tally;
