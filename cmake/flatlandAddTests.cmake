@@ -96,36 +96,42 @@ endfunction()
 # that disagrees with the lines (a name with a line feed), is an error, not a wrong test.
 function(_flatland_parse_listing out target listing)
     _flatland_split_listing_lines(lines "${listing}")
-    set(names "")
-    set(name_count 0)
-    unset(listed_count)
-    foreach(line IN LISTS lines)
-        if(line STREQUAL "")
-            continue()
-        endif()
-        if(NOT DEFINED listed_count AND line MATCHES "^(.*): (test|benchmark)$")
-            if(CMAKE_MATCH_1 STREQUAL "")
-                message(FATAL_ERROR
-                    "flatland_discover_tests: ${target} lists a test without a name, which "
-                    "no CTest test can run on its own")
-            endif()
-            list(APPEND names "${CMAKE_MATCH_1}")
-            math(EXPR name_count "${name_count} + 1")
-        elseif(NOT DEFINED listed_count AND line MATCHES "^([0-9]+) tests?, ([0-9]+) benchmarks?$")
-            math(EXPR listed_count "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2}")
-        else()
-            _flatland_indent(listing "${listing}")
+    # Only whole-list operations below: each is linear in the listing, where appending to a list
+    # one element at a time copies it each time.
+    list(FILTER lines EXCLUDE REGEX "^$")
+    list(LENGTH lines line_count)
+    if(line_count EQUAL 0)
+        _flatland_indent(listing "${listing}")
+        message(FATAL_ERROR
+            "flatland_discover_tests: ${target} wrote a listing that is not one line per "
+            "test followed by the count:\n${listing}\n")
+    endif()
+    list(POP_BACK lines count_line)
+    set(names "${lines}")
+    list(FILTER lines EXCLUDE REGEX "^.+: (test|benchmark)$")
+    if(NOT lines STREQUAL "" OR NOT count_line MATCHES "^([0-9]+) tests?, ([0-9]+) benchmarks?$")
+        # A line of another shape; a name without anything before ": test" is one too, since
+        # no CTest test could run it on its own.
+        list(FILTER lines INCLUDE REGEX "^: (test|benchmark)$")
+        if(NOT lines STREQUAL "")
             message(FATAL_ERROR
-                "flatland_discover_tests: ${target} wrote a listing that is not one line per "
-                "test followed by the count:\n${listing}\n")
+                "flatland_discover_tests: ${target} lists a test without a name, which "
+                "no CTest test can run on its own")
         endif()
-    endforeach()
-    if(NOT DEFINED listed_count OR NOT name_count EQUAL listed_count)
+        _flatland_indent(listing "${listing}")
+        message(FATAL_ERROR
+            "flatland_discover_tests: ${target} wrote a listing that is not one line per "
+            "test followed by the count:\n${listing}\n")
+    endif()
+    math(EXPR listed_count "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2}")
+    list(LENGTH names name_count)
+    if(NOT name_count EQUAL listed_count)
         _flatland_indent(listing "${listing}")
         message(FATAL_ERROR
             "flatland_discover_tests: ${target} listed ${name_count} test lines, but its count "
             "line says otherwise (a test name with a line break?):\n${listing}\n")
     endif()
+    list(TRANSFORM names REPLACE "^(.+): (test|benchmark)$" "\\1")
     set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
@@ -148,7 +154,16 @@ function(_flatland_write_discovered_tests parameters)
 
     _flatland_bracket_argument(command "${executable}")
     string(APPEND command "${_flatland_test_arguments}")
-    set(code "# The tests of ${_flatland_target}, written by flatland_discover_tests.\n")
+    # One variable per ignored name: a lookup costs the same however many there are.
+    foreach(encoded_name IN LISTS ignored_names)
+        set("_flatland_ignored_${encoded_name}" TRUE)
+    endforeach()
+    # The code goes to the file in pieces of a bounded size: appending to one string that holds
+    # all of it would copy everything written so far at every test.
+    set(new_file "${_flatland_tests_file}.new")
+    file(WRITE "${new_file}" "# The tests of ${_flatland_target}, written by flatland_discover_tests.\n")
+    set(code "")
+    set(tests_in_code 0)
     foreach(encoded_name IN LISTS names)
         _flatland_decode_name(name "${encoded_name}")
         _flatland_bracket_argument(test_name
@@ -156,7 +171,7 @@ function(_flatland_write_discovered_tests parameters)
         _flatland_bracket_argument(filter "${name}")
         string(APPEND code "add_test(${test_name} ${command} --exact -- ${filter})\n")
         set(properties "${_flatland_test_properties}")
-        if(encoded_name IN_LIST ignored_names)
+        if(DEFINED "_flatland_ignored_${encoded_name}")
             string(APPEND properties " DISABLED TRUE")
         endif()
         if(NOT properties STREQUAL "")
@@ -169,10 +184,16 @@ function(_flatland_write_discovered_tests parameters)
             endif()
             string(APPEND code "set_tests_properties(${test_name} PROPERTIES${properties})\n")
         endif()
+        math(EXPR tests_in_code "${tests_in_code} + 1")
+        if(tests_in_code EQUAL 256)
+            file(APPEND "${new_file}" "${code}")
+            set(code "")
+            set(tests_in_code 0)
+        endif()
     endforeach()
+    file(APPEND "${new_file}" "${code}")
     # Written whole, then moved into place: ctest never reads half a file.
-    file(WRITE "${_flatland_tests_file}.new" "${code}")
-    file(RENAME "${_flatland_tests_file}.new" "${_flatland_tests_file}")
+    file(RENAME "${new_file}" "${_flatland_tests_file}")
 endfunction()
 
 # Adds the program's tests to the running ctest. The listing is made again first when the tests
