@@ -7,8 +7,8 @@
 #include "cli/environment.hpp"
 #include "cli/help_screen.hpp"
 #include "cli/number_reader.hpp"
-#include "cli/shard_variables.hpp"
 #include "cli/retries_variable.hpp"
+#include "cli/shard_variables.hpp"
 #include "cli/time_threshold_variable.hpp"
 #include "cli/word_parser.hpp"
 
@@ -149,6 +149,13 @@ ParseResult validate(const ParsedWords& parsed) {
     options.premature_exit_file = read_text_variable(premature_exit_file_variable);
     options.github_annotations = read_text_variable(github_actions_variable) == "true";
     options.retries = retries_from(read_text_variable(retries_variable));
+    if (const auto ordinal = read_text_variable(death_child_variable)) {
+        // Set by the harness itself; a value it did not write is no death check's.
+        const auto number = read_unsigned(*ordinal);
+        if (const auto* value = std::get_if<std::uint64_t>(&number)) {
+            options.death_check_child = *value;
+        }
+    }
     for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "HOME", "MSYSCON"}) {
         // Paths and terminal names are bytes: taken as they are, not as text.
         if (const char* value = std::getenv(name)) {

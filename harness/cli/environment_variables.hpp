@@ -21,6 +21,8 @@ inline constexpr std::string_view documentation_time_variable = "FLATLAND_TEST_T
 inline constexpr std::string_view min_stack_variable = "FLATLAND_MIN_STACK";
 // How many more times a failed test runs.
 inline constexpr std::string_view retries_variable = "FLATLAND_TEST_RETRIES";
+// Internal: set in the child process of a death check to the number of the check to run.
+inline constexpr std::string_view death_child_variable = "FLATLAND_TEST_DEATH_CHILD";
 
 // Read from the test protocol that Bazel sets and other runners follow (see the README's
 // "Running in CI"):
@@ -44,7 +46,7 @@ inline constexpr std::string_view github_actions_variable = "GITHUB_ACTIONS";
 inline constexpr std::array harness_variables = {
     nocapture_variable,           test_threads_variable,       unit_time_variable,
     integration_time_variable,    documentation_time_variable, min_stack_variable,
-    retries_variable,
+    retries_variable,             death_child_variable,
     total_shards_variable,        shard_index_variable,        shard_status_file_variable,
     premature_exit_file_variable, test_filter_variable,        xml_output_file_variable,
     github_actions_variable,

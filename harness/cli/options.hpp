@@ -84,6 +84,8 @@ struct RunOptions {
     // How many more times a failed test runs (FLATLAND_TEST_RETRIES): it passes when any
     // attempt does.
     std::uint64_t retries = 0;
+    // In the child process of a death check: the number of the check whose statement it runs.
+    std::optional<std::uint64_t> death_check_child;
 };
 
 }  // namespace flatland::harness::detail

@@ -8,6 +8,7 @@
 
 #include "driver/process_exit.hpp"
 #include "execution/crash_handler.hpp"
+#include "execution/death_check.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -18,7 +19,8 @@ std::atomic<bool> guarding{false};
 
 // `status`: the status exit() was given, none for quick_exit().
 void on_exit_during_run(std::optional<int> status) {
-    if (!guarding.load()) {
+    // A death check's child ends by its statement: its parent judges the status.
+    if (!guarding.load() || death_check_statement_running()) {
         return;
     }
     report_test_ending_process(status ? "called exit with status " + std::to_string(*status)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "execution/death_check.hpp"
 #include "execution/output_capture.hpp"
 #include "execution/single_run.hpp"
 
@@ -141,6 +142,7 @@ void run_tests(const RunOptions& options, const Selection& selection, EventSink&
         // Before any test thread exists, so that no thread sees the streams change.
         install_output_routing();
     }
+    set_death_check_child(options.death_check_child);
     sink.on_event(FilteredOutEvent{selection.filtered_out});
     sink.on_event(SelectedEvent{&selection.tests});
     if (workers <= 1) {

@@ -9,6 +9,7 @@
 
 #include "execution/call_boundary.hpp"
 #include "execution/crash_handler.hpp"
+#include "execution/death_check.hpp"
 #include "execution/output_capture.hpp"
 #include "execution/running_tests.hpp"
 #include "execution/threads.hpp"
@@ -38,6 +39,7 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
         const Clock::time_point started = Clock::now();
         const RunningTest running(test.name, current_os_thread_name(), started);
         const CrashContext crash_context(test.name, &capture, started);
+        const DeathCheckScope death_checks(test.name);
         ending = call_test_function(test.function, bencher, test.location);
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the

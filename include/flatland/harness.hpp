@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <flatland/bencher.hpp>
+#include <flatland/death_check.hpp>
 #include <flatland/fixture.hpp>
 #include <flatland/test_descriptor.hpp>
 #include <flatland/test_registration.hpp>

@@ -66,7 +66,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
                  "test child::fails_through_a_future ... FAILED\n", "test child::passes ... ok\n",
                  "---- child::fails_and_is_joined stdout ----\n" + charged_note,
                  "---- child::fails_while_detached stdout ----\n" + charged_note,
-                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 17 filtered "
+                 "\ntest result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 20 filtered "
                  "out\n\n"}) {
             EXPECT_NE(out.find(line), std::string::npos) << where << ": " << line << out;
         }
@@ -156,9 +156,9 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             // "before::" run first in serial runs.
             std::vector<std::string> args = {"--test-threads", threads, "--skip",
                                              "tests_sharing_a_long_prefix::"};
-            for (const std::string other :
-                 {"child::", "crash::overflows", "crash::dereferences", "crash::divides",
-                  "crash::aborts", "crash::spawned", "crash::two", "ends::", "retry::"}) {
+            for (const std::string other : {"child::", "crash::overflows", "crash::dereferences",
+                                            "crash::divides", "crash::aborts", "crash::spawned",
+                                            "crash::two", "ends::", "retry::", "death::"}) {
                 if (c.test.find(other) != 0) {
                     args.insert(args.end(), {"--skip", other});
                 }

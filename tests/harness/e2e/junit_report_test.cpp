@@ -132,7 +132,8 @@ TEST(JunitReport, FixtureRunOfEveryOutcome) {
          "to stdout\nto stderr\nto stdout again\nthread 'main' panicked at 'assertion failed: "
          "false" +
              at_fixture},
-        {"fail", "runtime_error", "failure", "uncaught exception std::runtime_error: plain runtime error",
+        {"fail", "runtime_error", "failure",
+         "uncaught exception std::runtime_error: plain runtime error",
          "thread 'main' panicked at 'uncaught exception std::runtime_error: plain runtime error" +
              at_fixture},
         {"ignored", "skipped", "skipped", "", ""},
@@ -182,10 +183,10 @@ TEST(JunitReport, NamesOutputAndMessagesFullOfMarkupAndBadBytes) {
             fffd + fffd;
         const std::string check_report = "thread 'main' panicked at '" + check_message +
                                          "', tests/fixture/markup_table.cpp:L:C\n";
-        const std::string thrown_message = "uncaught exception std::runtime_error: <error> & "
-                                           "\"quoted\" 'text' ]]>" +
-                                           fffd + fffd +
-                                           "\t\r\n" + fffd + fffd + " " + fffd + ".";
+        const std::string thrown_message =
+            "uncaught exception std::runtime_error: <error> & "
+            "\"quoted\" 'text' ]]>" +
+            fffd + fffd + "\t\r\n" + fffd + fffd + " " + fffd + ".";
         const std::string passing_output = show_output ? nasty_text : "";
         const std::string passing_child = show_output ? "system-out" : "";
         const std::vector<Testcase> expected = {

@@ -41,7 +41,7 @@ TEST(Retries, RunAFailedTestAgainAndShowEveryAttempt) {
             failed_attempt(1, thread) + "attempt 2 of 3:\n" + failed_attempt(2, thread) +
             "attempt 3 of 3:\n" + failed_attempt(3, thread) +
             "\n\nfailures:\n    retry::fails_every_attempt\n\n"
-            "test result: FAILED. 2 passed; 1 failed; 0 ignored; 0 measured; 18 filtered out\n\n";
+            "test result: FAILED. 2 passed; 1 failed; 0 ignored; 0 measured; 21 filtered out\n\n";
         const std::string out = mask_locations(result.out);
         if (threads == "1") {
             // The one-time backtrace note follows the first failure of the process, whichever

@@ -65,8 +65,7 @@ TEST(TestProtocol, ShardsAreDisjointAndTogetherTheUnshardedSelection) {
                 const std::vector<std::string> names = listed_names(listed.out);
                 // Test number i of the sorted, filtered selection belongs to shard i mod total.
                 for (std::size_t i = 0; i < names.size(); ++i) {
-                    const auto position =
-                        std::find(all.begin(), all.end(), names[i]) - all.begin();
+                    const auto position = std::find(all.begin(), all.end(), names[i]) - all.begin();
                     EXPECT_EQ(position % total, index) << names[i];
                 }
                 union_of_shards.insert(union_of_shards.end(), names.begin(), names.end());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/lines.hpp"
 #include "executables.hpp"
+#include "support/lines.hpp"
 
 namespace flatland::e2e {
 namespace {
@@ -124,8 +124,8 @@ TEST(TestsExecutable, ReportsAndListingsByteForByte) {
 
 // The pretty report of a serial run in which exactly `names` pass, in this order.
 std::string passing_run(const std::vector<std::string>& names) {
-    std::string text = "\nrunning " + std::to_string(names.size()) +
-                       (names.size() == 1 ? " test\n" : " tests\n");
+    std::string text =
+        "\nrunning " + std::to_string(names.size()) + (names.size() == 1 ? " test\n" : " tests\n");
     for (const auto& name : names) {
         text += "test " + name + " ... ok\n";
     }
@@ -141,9 +141,7 @@ TEST(TestsExecutable, EveryFreeArgumentFilters) {
     const std::string chunk_borders =
         "collections::sparse_grid_2d::tests::test_setting_at_chunk_borders";
     const std::vector<ExpectedRun> cases = {
-        {{"--test-threads", "1", "dir_to", "from_hex"},
-         passing_run({from_hex, dir_to_angle}),
-         0},
+        {{"--test-threads", "1", "dir_to", "from_hex"}, passing_run({from_hex, dir_to_angle}), 0},
         {{"dir_to", "--test-threads", "1", "angle", "glmh", "dir_to"},
          passing_run({angle_to_dir, dir_to_angle}),
          0},
