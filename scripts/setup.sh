@@ -16,6 +16,9 @@ packages=(
     # Test-only parsers for the report escaping fuzz target, linked to nothing else.
     libexpat1-dev nlohmann-json3-dev
     bazel-bootstrap          # the Bazel build and its example workspace, offline
+    # Benchmark-only peers of the harness (compile time and check throughput); nothing the
+    # package installs depends on them.
+    catch2 doctest-dev
 )
 
 missing=()
