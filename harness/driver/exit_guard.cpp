@@ -13,8 +13,6 @@
 namespace flatland::harness::detail {
 namespace {
 
-constexpr int failure_status = 101;
-
 std::atomic<bool> guarding{false};
 
 // `status`: the status exit() was given, none for quick_exit().

@@ -25,7 +25,7 @@ namespace flatland::harness {
 namespace {
 
 constexpr int success_status = 0;
-constexpr int failure_status = 101;
+using detail::failure_status;
 
 // Filters, listings and CTest's test-by-test runs name a test; two tests with one name could
 // not be told apart.
