@@ -39,16 +39,8 @@ std::string retried_testcase(const FinishedTest& result, bool show_output) {
     if (result.failed()) {
         const FinishedTest& first = result.failed_attempts.front();
         const std::string message = junit_failure_message(first);
-        out += junit_detail::child_indent;
-        out += "<failure";
-        junit_detail::append_attribute(out, "message", message);
-        if (first.output.empty()) {
-            out += "/>\n";
-        } else {
-            out += ">";
-            append_xml(out, first.output, XmlPlace::Text);
-            out += "</failure>\n";
-        }
+        const std::string_view message_view = message;
+        junit_detail::append_child(out, "failure", &message_view, first.output);
         for (std::size_t i = 1; i < result.failed_attempts.size(); ++i) {
             append_attempt(out, "rerunFailure", result.failed_attempts[i]);
         }
@@ -58,10 +50,7 @@ std::string retried_testcase(const FinishedTest& result, bool show_output) {
             append_attempt(out, "flakyFailure", attempt);
         }
         if (show_output && !result.output.empty()) {
-            out += junit_detail::child_indent;
-            out += "<system-out>";
-            append_xml(out, result.output, XmlPlace::Text);
-            out += "</system-out>\n";
+            junit_detail::append_child(out, "system-out", nullptr, result.output);
         }
     }
     out += junit_detail::testcase_indent;

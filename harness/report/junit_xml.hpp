@@ -154,13 +154,12 @@ void append_testcase_start(Sink& out, std::string_view test_name, std::chrono::n
     append_time_attribute(out, time);
 }
 
-// A child element of a testcase on a line of its own, and the end of the testcase:
-// <tag message="..">text</tag>, or an empty-element tag when there is no text. The text keeps
-// its bytes exactly, so it is not indented.
+// A child element of a testcase on a line of its own: <tag message="..">text</tag>, or an
+// empty-element tag when there is no text. The text keeps its bytes exactly, so it is not
+// indented.
 template <class Sink>
-void append_child_and_end(Sink& out, std::string_view tag, const std::string_view* message,
-                          std::string_view text) {
-    out.append(">\n");
+void append_child(Sink& out, std::string_view tag, const std::string_view* message,
+                  std::string_view text) {
     out.append(child_indent);
     out.append("<");
     out.append(tag);
@@ -176,6 +175,14 @@ void append_child_and_end(Sink& out, std::string_view tag, const std::string_vie
         out.append(tag);
         out.append(">\n");
     }
+}
+
+// The end of a testcase's start tag, one child element, and the end of the testcase.
+template <class Sink>
+void append_child_and_end(Sink& out, std::string_view tag, const std::string_view* message,
+                          std::string_view text) {
+    out.append(">\n");
+    append_child(out, tag, message, text);
     out.append(testcase_indent);
     out.append("</testcase>\n");
 }
