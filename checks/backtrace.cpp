@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "backtrace_stack_walk.hpp"
@@ -114,8 +115,8 @@ std::string current_directory_prefix() {
 
 class BacktraceWriter {
   public:
-    BacktraceWriter(std::string& out, BacktraceMode mode)
-        : out_(out), full_(mode == BacktraceMode::Full) {
+    BacktraceWriter(std::string& out, BacktraceMode mode, detail::SymbolResolver& symbols)
+        : out_(out), full_(mode == BacktraceMode::Full), symbols_(symbols) {
         if (!full_) {
             directory_prefix_ = current_directory_prefix();
         }
@@ -154,13 +155,34 @@ class BacktraceWriter {
             write_frame(frame.address, functions);
         }
         if (!full_) {
-            out_ += "note: Some details are omitted, run with `";
-            out_ += backtrace_variable;
-            out_ += "=full` for a verbose backtrace.\n";
+            write_short_note();
         }
     }
 
+    // Frames that another process walked, each address already inside its call. Returns false
+    // at the harness's boundary in a short backtrace, after the note, having written nothing of
+    // that frame.
+    bool write_named_frames(std::span<const std::uintptr_t> lookup_addresses,
+                            std::size_t first_number) {
+        shown_ = first_number;
+        for (const std::uintptr_t address : lookup_addresses) {
+            const auto functions = symbols_.functions_at(address);
+            if (!full_ && starts_with_any(functions, begin_marker_name)) {
+                write_short_note();
+                return false;
+            }
+            write_frame(address, functions);
+        }
+        return true;
+    }
+
   private:
+    void write_short_note() {
+        out_ += "note: Some details are omitted, run with `";
+        out_ += backtrace_variable;
+        out_ += "=full` for a verbose backtrace.\n";
+    }
+
     void write_frame(std::uintptr_t address, const std::vector<detail::FrameFunction>& functions) {
         bool first = true;
         for (const auto& function : functions) {
@@ -214,7 +236,7 @@ class BacktraceWriter {
     std::string& out_;
     bool full_;
     std::string directory_prefix_;
-    detail::SymbolResolver symbols_;
+    detail::SymbolResolver& symbols_;
     std::size_t shown_ = 0;
 };
 
@@ -222,7 +244,17 @@ class BacktraceWriter {
 
 void append_backtrace(std::string& out, BacktraceMode mode) {
     const std::lock_guard hold(backtrace_lock);
-    BacktraceWriter(out, mode).write();
+    detail::SymbolResolver symbols;
+    BacktraceWriter(out, mode, symbols).write();
+}
+
+bool append_named_frames(std::string& out, std::span<const std::uintptr_t> lookup_addresses,
+                         std::size_t first_number) {
+    const std::lock_guard hold(backtrace_lock);
+    // One for every crash a supervisor names: reading the debug information is the slow part.
+    static detail::SymbolResolver symbols;
+    return BacktraceWriter(out, backtrace_mode(), symbols)
+        .write_named_frames(lookup_addresses, first_number);
 }
 
 // The markers must stay frames of their own: not inlined, and the call inside not turned into

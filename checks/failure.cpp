@@ -139,6 +139,14 @@ BacktraceMode backtrace_mode() {
     return mode;
 }
 
+bool backtrace_note_pending() noexcept {
+    return note_pending.load();
+}
+
+void set_backtrace_note_pending(bool pending) noexcept {
+    note_pending.store(pending);
+}
+
 std::string failure_report(std::string_view message, Location where, BacktraceMode mode) {
     std::string report;
     report.reserve(message.size() + 128);

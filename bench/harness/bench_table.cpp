@@ -41,6 +41,9 @@ BenchTable bench_table_from_environment() {
         table.kind = BenchTable::Cpu;
         table.count = number_from_environment("FLATLAND_BENCH_COUNT", 200);
         table.spin = cpu_test_spin();
+    } else if (kind == "crash") {
+        table.kind = BenchTable::Crash;
+        table.count = number_from_environment("FLATLAND_BENCH_COUNT", 200);
     } else {
         refuse("FLATLAND_BENCH_TABLE", kind);
     }

@@ -3,8 +3,9 @@
 // The test tables that both harness benchmark programs run, chosen by environment variables so
 // that the two programs get exactly the same work:
 //   FLATLAND_BENCH_TABLE  "trivial" (default): tests with an empty body;
-//                         "cpu": tests that each keep the CPU busy for a while
-//   FLATLAND_BENCH_COUNT  number of tests (default 10000 trivial, 200 cpu)
+//                         "cpu": tests that each keep the CPU busy for a while;
+//                         "crash": tests that abort, for isolated runs (flatland only)
+//   FLATLAND_BENCH_COUNT  number of tests (default 10000 trivial, 200 cpu and crash)
 //   FLATLAND_BENCH_SPIN_US  busy time of one cpu test in microseconds (default 5000)
 
 #include <chrono>
@@ -14,7 +15,7 @@
 namespace flatland::bench {
 
 struct BenchTable {
-    enum Kind { Trivial, Cpu };
+    enum Kind { Trivial, Cpu, Crash };
     Kind kind = Trivial;
     std::size_t count = 0;
     std::chrono::microseconds spin{0};

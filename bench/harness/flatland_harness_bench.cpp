@@ -1,6 +1,7 @@
 // flatland-harness-bench: the benchmark table (see bench_table.hpp) run by the flatland harness.
 // Command-line words are the harness's own, e.g. --test-threads 2.
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -19,12 +20,22 @@ void cpu_test() {
     flatland::bench::spin_cpu(flatland::bench::cpu_test_spin());
 }
 
+// Ends its worker process: each test after it needs a new one.
+void crash_test() {
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const flatland::bench::BenchTable table = flatland::bench::bench_table_from_environment();
-    const std::string group =
-        table.kind == flatland::bench::BenchTable::Cpu ? "cpu::" : "trivial::";
+    using flatland::bench::BenchTable;
+    const std::string group = table.kind == BenchTable::Cpu     ? "cpu::"
+                              : table.kind == BenchTable::Crash ? "crash::"
+                                                                : "trivial::";
+    void (*const body)() = table.kind == BenchTable::Cpu     ? &cpu_test
+                           : table.kind == BenchTable::Crash ? &crash_test
+                                                             : &trivial_test;
     // Descriptors refer to their names, so the names stay put for the whole run.
     std::deque<std::string> names;
     std::vector<TestDescriptor> tests;
@@ -33,7 +44,7 @@ int main(int argc, char** argv) {
         names.push_back(group + flatland::bench::bench_test_name(i));
         tests.push_back(TestDescriptor{
             .name = names.back(),
-            .function = table.kind == flatland::bench::BenchTable::Cpu ? &cpu_test : &trivial_test,
+            .function = body,
         });
     }
     std::vector<const TestDescriptor*> entries;

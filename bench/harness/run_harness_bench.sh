@@ -35,9 +35,9 @@ for program in "$flatland" "$gtest" "$time_program"; do
 done
 
 if $smoke; then
-    trivial_count=20 cpu_count=4 spin_us=1000 runs=1
+    trivial_count=20 cpu_count=4 spin_us=1000 crash_count=4 runs=1
 else
-    trivial_count=10000 cpu_count=200 spin_us=5000 runs=7
+    trivial_count=10000 cpu_count=200 spin_us=5000 crash_count=200 runs=7
 fi
 
 work=$(mktemp -d)
@@ -116,6 +116,16 @@ for ((run = 1; run <= runs; run++)); do
     measure cpu_serial cpu "$cpu_count" "$flatland" --test-threads 1
     measure cpu_baseline cpu "$cpu_count" "$gtest"
     measure cpu_threads cpu "$cpu_count" "$flatland" --test-threads 2
+    # Isolated: each test in a worker process; every crash costs a new worker.
+    measure trivial_isolated trivial "$trivial_count" \
+        env FLATLAND_TEST_ISOLATION=process "$flatland" --test-threads 2
+    measure cpu_isolated cpu "$cpu_count" \
+        env FLATLAND_TEST_ISOLATION=process "$flatland" --test-threads 2
+    # Every test fails there: the run succeeds when it says so with status 101.
+    measure crash_isolated crash "$crash_count" sh -c '"$@"; test $? -eq 101' sh \
+        env FLATLAND_TEST_ISOLATION=process "$flatland" --test-threads 2
+    measure few_trivial_isolated trivial "$crash_count" \
+        env FLATLAND_TEST_ISOLATION=process "$flatland" --test-threads 2
 done
 
 trivial="$(with_thousands "$trivial_count") trivial tests"
@@ -125,3 +135,15 @@ row "harness, $cpu, 2 threads, wall" cpu_threads.wall cpu_baseline.wall 0.6 wall
 row "harness, $trivial, 2 threads, wall" trivial_threads.wall trivial_baseline.wall - wall
 row "harness, $cpu, serial, wall" cpu_serial.wall cpu_baseline.wall - wall
 row "harness, $trivial, serial, peak memory" trivial_serial.memory trivial_baseline.memory - memory
+row "harness, $trivial, 2 threads, isolated against in-process, wall" \
+    trivial_isolated.wall trivial_threads.wall 2.0 wall
+row "harness, $cpu, 2 threads, isolated against in-process, wall" \
+    cpu_isolated.wall cpu_threads.wall 1.10 wall
+# What one crash costs: a crashing table against a passing one of the same size. Each of the
+# two workers restarts for half of the tests, so one restart takes the extra wall time per test
+# twice over. No peer restarts a test process, so there is no baseline.
+awk -v crashing="$(median crash_isolated.wall)" -v passing="$(median few_trivial_isolated.wall)" \
+    -v count="$crash_count" 'BEGIN {
+    printf "| harness, worker restart after a crash, isolated, 2 threads | %.1f ms | - | - | - | - |\n",
+           (crashing - passing) * 2 / count * 1000
+}'

@@ -2,10 +2,14 @@
 
 // The checks core's internal interface: all that the harness, which drives the checks, may use
 // of the core beyond its public headers. The per-thread count of failures in progress and
-// thread name, the process-wide backtrace mode, the report text, and the frame that bounds
-// short backtraces. Never installed; nothing outside this project includes it.
+// thread name, the process-wide backtrace mode, the report text, the frame that bounds short
+// backtraces, and the naming of code addresses. Never installed; nothing outside this project
+// includes it.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -65,6 +69,19 @@ BacktraceMode backtrace_mode();
 // Builds the report text for a failure without writing it anywhere (also used by the harness
 // for exceptions that are not failed checks). Clears the one-time note flag when it adds it.
 std::string failure_report(std::string_view message, Location where, BacktraceMode mode);
+
+// Whether the one-time note is still to come. A run spread over worker processes keeps one
+// note for all of them: each worker learns it before a test and tells it after.
+bool backtrace_note_pending() noexcept;
+void set_backtrace_note_pending(bool pending) noexcept;
+
+// Appends the frames at the addresses of this process, numbered from `first_number`, without
+// the heading: each frame's functions, with their files and lines where the debug information
+// tells. For a crash that another run of this program walked, its addresses moved into this
+// process. In the short mode the frames end where the harness calls the test: there it writes
+// the short form's note instead and returns false.
+bool append_named_frames(std::string& out, std::span<const std::uintptr_t> lookup_addresses,
+                         std::size_t first_number);
 
 // The harness calls every test function through this frame. A short backtrace stops at it and
 // does not show it, so the harness's own frames stay hidden. It is a real frame on the stack

@@ -156,6 +156,13 @@ ParseResult validate(const ParsedWords& parsed) {
             options.death_check_child = *value;
         }
     }
+    auto isolation = isolation_from(read_text_variable(isolation_variable),
+                                    read_text_variable(timeout_variable));
+    if (auto* error = std::get_if<std::string>(&isolation)) {
+        return OptionError{std::move(*error)};
+    }
+    options.isolation = std::get<IsolationSettings>(std::move(isolation));
+    options.isolated_worker = read_text_variable(worker_variable).has_value();
     for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "HOME", "MSYSCON"}) {
         // Paths and terminal names are bytes: taken as they are, not as text.
         if (const char* value = std::getenv(name)) {
@@ -178,7 +185,11 @@ ParseResult parse_options(std::span<const std::string_view> words) {
         // A help option means there are words, so the invocation name is there too.
         return HelpRequested{help_screen(words.front())};
     }
-    return validate(accepted);
+    ParseResult result = validate(accepted);
+    if (auto* options = std::get_if<RunOptions>(&result)) {
+        options->arguments.assign(arguments.begin(), arguments.end());
+    }
+    return result;
 }
 
 }  // namespace flatland::harness::detail

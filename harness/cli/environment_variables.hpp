@@ -21,8 +21,15 @@ inline constexpr std::string_view documentation_time_variable = "FLATLAND_TEST_T
 inline constexpr std::string_view min_stack_variable = "FLATLAND_MIN_STACK";
 // How many more times a failed test runs.
 inline constexpr std::string_view retries_variable = "FLATLAND_TEST_RETRIES";
+// Where tests run: "thread" (in this process) or "process" (each in a worker process of its own).
+inline constexpr std::string_view isolation_variable = "FLATLAND_TEST_ISOLATION";
+// Seconds after which an isolated test's process group is killed; setting it isolates tests.
+inline constexpr std::string_view timeout_variable = "FLATLAND_TEST_TIMEOUT";
 // Internal: set in the child process of a death check to the number of the check to run.
 inline constexpr std::string_view death_child_variable = "FLATLAND_TEST_DEATH_CHILD";
+// Internal: set in a worker process of an isolated run, which takes its tests from its
+// supervisor.
+inline constexpr std::string_view worker_variable = "FLATLAND_TEST_WORKER";
 
 // Read from the test protocol that Bazel sets and other runners follow (see the README's
 // "Running in CI"):
@@ -44,11 +51,23 @@ inline constexpr std::string_view github_actions_variable = "GITHUB_ACTIONS";
 
 // All of the above, for tests that run the executables in an environment of their own.
 inline constexpr std::array harness_variables = {
-    nocapture_variable,           test_threads_variable,       unit_time_variable,
-    integration_time_variable,    documentation_time_variable, min_stack_variable,
-    retries_variable,             death_child_variable,
-    total_shards_variable,        shard_index_variable,        shard_status_file_variable,
-    premature_exit_file_variable, test_filter_variable,        xml_output_file_variable,
+    nocapture_variable,
+    test_threads_variable,
+    unit_time_variable,
+    integration_time_variable,
+    documentation_time_variable,
+    min_stack_variable,
+    retries_variable,
+    isolation_variable,
+    timeout_variable,
+    death_child_variable,
+    worker_variable,
+    total_shards_variable,
+    shard_index_variable,
+    shard_status_file_variable,
+    premature_exit_file_variable,
+    test_filter_variable,
+    xml_output_file_variable,
     github_actions_variable,
 };
 

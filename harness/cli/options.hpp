@@ -14,6 +14,8 @@
 
 #include <flatland/test_descriptor.hpp>
 
+#include "cli/isolation_variables.hpp"
+
 namespace flatland::harness::detail {
 
 inline constexpr std::size_t default_test_stack_size = std::size_t{2} * 1024 * 1024;
@@ -86,6 +88,14 @@ struct RunOptions {
     std::uint64_t retries = 0;
     // In the child process of a death check: the number of the check whose statement it runs.
     std::optional<std::uint64_t> death_check_child;
+    // Where tests run (FLATLAND_TEST_ISOLATION), and how long each may run in a process of its
+    // own (FLATLAND_TEST_TIMEOUT).
+    IsolationSettings isolation;
+    // This process is a worker of an isolated run: it runs the tests its supervisor sends.
+    bool isolated_worker = false;
+    // The command line after the program's name, which the workers of an isolated run and the
+    // children of death checks are started with.
+    std::vector<std::string> arguments;
 };
 
 }  // namespace flatland::harness::detail

@@ -90,8 +90,9 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     }
     reports.push_back(writer.get());
     ReportSink sink(tally, std::move(reports));
-    run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
-    return sink.finish();
+    const bool workers_ended_cleanly =
+        run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
+    return sink.finish() && workers_ended_cleanly;
 }
 
 std::unique_ptr<ConsoleChannel> console_channel_for(const RunOptions& options) {

@@ -19,6 +19,7 @@
 #include "execution/crash_handler.hpp"
 #include "execution/stray_failures.hpp"
 #include "execution/threads.hpp"
+#include "execution/worker_loop.hpp"
 #include "io_error.hpp"
 
 namespace flatland::harness {
@@ -79,7 +80,9 @@ int list_or_run(std::span<const std::string_view> words,
         detail::touch_shard_status_file(options.shard_status_file);
         detail::PrematureExitFile premature_exit(options.premature_exit_file);
         int status = success_status;
-        if (options.list) {
+        if (options.isolated_worker) {
+            status = detail::run_as_worker(options, tests) ? success_status : failure_status;
+        } else if (options.list) {
             detail::list_console_tests(options, tests);
         } else if (!detail::run_console_report(options, tests, program_name(words))) {
             status = failure_status;

@@ -40,6 +40,7 @@ thread_local ThreadCrashState thread_state;
 std::atomic<bool> crashing{false};
 std::atomic<int> reported_signal{0};  // of the crash being reported, for the alarm
 std::atomic<CrashListener> listener{nullptr};
+std::atomic<bool> report_to_standard_error{true};
 std::atomic<void*> listener_context{nullptr};
 std::atomic<unsigned> report_seconds{static_cast<unsigned>(CrashTimeLimits{}.report.count())};
 std::atomic<long> second_crash_milliseconds{
@@ -172,9 +173,9 @@ void append_whose_thread(SignalSafeText& report, const Crash& crash) {
 
 // "thread 'main' received SIGSEGV (...) accessing address 0x0 while running test 't'", and the
 // backtrace.
-void write_report(const Crash& crash, const siginfo_t& info, const Registers& registers) {
+void write_report(SignalSafeText& report, const Crash& crash, const siginfo_t& info,
+                  const Registers& registers) {
     const ThreadCrashState& state = thread_state;
-    SignalSafeText report;
     append_thread_name(report);
     if (crash.overflow) {
         report.append(" overflowed its stack");
@@ -188,7 +189,9 @@ void write_report(const Crash& crash, const siginfo_t& info, const Registers& re
     }
     append_whose_thread(report, crash);
     append_backtrace(report, registers, state.stack);
-    report.write_to(STDERR_FILENO);
+    if (report_to_standard_error.load()) {
+        report.write_to(STDERR_FILENO);
+    }
 }
 
 // What the test wrote before it crashed, which would otherwise be lost with its capture. This
@@ -197,7 +200,7 @@ std::string_view write_test_output() {
     const ThreadCrashState& state = thread_state;
     const std::string_view output =
         state.capture != nullptr ? state.capture->bytes_while_writer_stopped() : std::string_view();
-    if (!output.empty()) {
+    if (!output.empty() && report_to_standard_error.load()) {
         SignalSafeText heading;
         heading.append("---- ");
         heading.append(state.test_name);
@@ -209,14 +212,14 @@ std::string_view write_test_output() {
     return output;
 }
 
-void notify_listener(const Crash& crash, std::string_view output) {
+void notify_listener(const Crash& crash, std::string_view output, std::string_view report) {
     if (const CrashListener notify = listener.load()) {
         const std::chrono::steady_clock::time_point started =
             crash.starter != nullptr ? crash.starter->started() : thread_state.test_started;
         const double seconds = crash.test_name.empty() ? 0.0 : seconds_since(started);
-        notify(
-            CrashFacts{crash.signal_number, crash.cause.view(), crash.test_name, seconds, output},
-            listener_context.load());
+        notify(CrashFacts{crash.signal_number, crash.cause.view(), crash.test_name, seconds, output,
+                          report},
+               listener_context.load());
     }
 }
 
@@ -230,8 +233,9 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
         const Registers registers = registers_of(*static_cast<const ucontext_t*>(raw_context));
         Crash crash;
         describe(crash, signal_number, *info, registers);
-        write_report(crash, *info, registers);
-        notify_listener(crash, write_test_output());
+        SignalSafeText report;
+        write_report(report, crash, *info, registers);
+        notify_listener(crash, write_test_output(), report.view());
     }
     // Die by the same signal with its default action: it is blocked while this handler runs and
     // is delivered on return, where the crash happened (a fault would also recur there).
@@ -273,8 +277,10 @@ std::string_view report_test_ending_process(std::string_view cause) noexcept {
     report.append(" ");
     report.append(cause);
     append_whose_thread(report, crash);
-    report.write_to(STDERR_FILENO);
-    notify_listener(crash, write_test_output());
+    if (report_to_standard_error.load()) {
+        report.write_to(STDERR_FILENO);
+    }
+    notify_listener(crash, write_test_output(), report.view());
     return crash.test_name;
 }
 
@@ -311,6 +317,10 @@ void CrashHandling::set_listener(CrashListener new_listener, void* context) noex
 void CrashHandling::set_time_limits(CrashTimeLimits limits) noexcept {
     report_seconds.store(static_cast<unsigned>(std::max<long long>(limits.report.count(), 1)));
     second_crash_milliseconds.store(static_cast<long>(limits.second_crash.count()));
+}
+
+void CrashHandling::set_report_to_standard_error(bool on) noexcept {
+    report_to_standard_error.store(on);
 }
 
 CrashStack::CrashStack() {

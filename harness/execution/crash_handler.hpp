@@ -28,6 +28,9 @@ struct CrashFacts {
     std::string_view test_name;    // empty outside any test
     double test_seconds = 0;       // how long the test had been running
     std::string_view test_output;  // what the test had written to its capture
+    // The report's lines (the first line and the backtrace, without the test's output), as
+    // written to standard error unless that is turned off.
+    std::string_view report;
 };
 
 // The steady clock's time, read with clock_gettime(CLOCK_MONOTONIC), the clock behind it,
@@ -48,11 +51,11 @@ struct CrashTimeLimits {
 // async-signal-safe calls only.
 using CrashListener = void (*)(const CrashFacts& facts, void* context);
 
-// Handles SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT for its lifetime, each that still has its default
-// action when it is created: a client's own handler, installed before, is left alone, and one
-// installed later replaces this one. Afterwards each signal it took over gets its default action
-// back, unless its handler was replaced meanwhile.
-// A crash being reported also takes SIGALRM and the process's alarm (see CrashTimeLimits).
+// Handles SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT for its lifetime, each that still has its
+// default action when it is created: a client's own handler, installed before, is left alone, and
+// one installed later replaces this one. Afterwards each signal it took over gets its default
+// action back, unless its handler was replaced meanwhile. A crash being reported also takes SIGALRM
+// and the process's alarm (see CrashTimeLimits).
 class CrashHandling {
   public:
     CrashHandling();
@@ -65,6 +68,10 @@ class CrashHandling {
 
     // Tests shorten them; real runs keep the defaults.
     static void set_time_limits(CrashTimeLimits limits) noexcept;
+
+    // Off: the listener alone learns of a crash, nothing goes to standard error (a worker
+    // process, whose supervisor reports its crashes). On by default.
+    static void set_report_to_standard_error(bool on) noexcept;
 
   private:
     std::array<bool, 5> handled_{};

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,8 @@
 
 #include "cli/environment_variables.hpp"
 #include "descriptor_write.hpp"
+#include "execution/child_environment.hpp"
 #include "execution/signal_description.hpp"
-
-extern char** environ;
 
 namespace flatland::harness::detail {
 namespace {
@@ -41,27 +41,11 @@ thread_local ScopeState scope;
 // The environment of the child: the parent's, without what makes a run write reports, protocol
 // files or annotations, or run its tests otherwise, and with the check's number.
 std::vector<std::string> child_environment(std::uint64_t ordinal) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        const std::string_view name = variable.substr(0, variable.find('='));
-        const bool harness_variable = std::find(harness_variables.begin(), harness_variables.end(),
-                                                name) != harness_variables.end();
-        if (!harness_variable || name == min_stack_variable) {
-            variables.emplace_back(variable);
-        }
-    }
-    variables.push_back(std::string(death_child_variable) + "=" + std::to_string(ordinal));
-    return variables;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
+    std::vector<std::string_view> removed;
+    std::copy_if(harness_variables.begin(), harness_variables.end(), std::back_inserter(removed),
+                 [](std::string_view name) { return name != min_stack_variable; });
+    return environment_without(removed,
+                               std::string(death_child_variable) + "=" + std::to_string(ordinal));
 }
 
 struct ChildEnd {
@@ -108,15 +92,6 @@ std::optional<ChildEnd> run_child(std::string_view test_name, std::uint64_t ordi
     while (::waitpid(child, &end.wait_status, 0) < 0 && errno == EINTR) {
     }
     return end;
-}
-
-std::string how_it_ended(int wait_status) {
-    if (WIFSIGNALED(wait_status)) {
-        const int signal_number = WTERMSIG(wait_status);
-        return "by signal " + std::to_string(signal_number) + " (" +
-               std::string(signal_name(signal_number)) + ")";
-    }
-    return "with status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
 core::detail::CheckResult failure(std::string_view statement_text, const std::string& what) {
@@ -177,19 +152,19 @@ core::detail::CheckResult check_dies(void (*statement)(void*), void* context,
     }
     const std::size_t marker = end->standard_error.find(reached_marker);
     if (marker == std::string::npos) {
-        return failure(statement_text, "the child process ended " + how_it_ended(end->wait_status) +
-                                           " before it reached the statement:\n" +
-                                           end->standard_error);
+        return failure(statement_text,
+                       "the child process ended " + how_process_ended(end->wait_status) +
+                           " before it reached the statement:\n" + end->standard_error);
     }
     const std::string written = end->standard_error.substr(marker + reached_marker.size());
     const bool died = WIFSIGNALED(end->wait_status) ||
                       (WIFEXITED(end->wait_status) && WEXITSTATUS(end->wait_status) != 0);
     if (!died) {
         return failure(statement_text, "the statement did not die: the child process ended " +
-                                           how_it_ended(end->wait_status));
+                                           how_process_ended(end->wait_status));
     }
     if (written.find(expected_text) == std::string::npos) {
-        return failure(statement_text, "the statement died " + how_it_ended(end->wait_status) +
+        return failure(statement_text, "the statement died " + how_process_ended(end->wait_status) +
                                            ", but what it wrote to standard error does not "
                                            "contain `" +
                                            std::string(expected_text) + "`:\n" + written);

@@ -55,4 +55,16 @@ std::optional<CodeLocation> locate_code(std::uintptr_t address) noexcept {
     return std::nullopt;
 }
 
+std::optional<std::uintptr_t> code_address(std::string_view object,
+                                           std::uintptr_t offset) noexcept {
+    for (std::size_t i = 0; i < loaded_code_count; ++i) {
+        const LoadedCode& code = loaded_code[i];
+        const std::uintptr_t address = code.bias + offset;
+        if (object == code.path && address >= code.start && address < code.end) {
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace flatland::harness::detail

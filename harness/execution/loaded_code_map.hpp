@@ -23,4 +23,8 @@ void map_loaded_code();
 // Async-signal-safe.
 std::optional<CodeLocation> locate_code(std::uintptr_t address) noexcept;
 
+// The other way: where `offset` in `object` lies in this process, when the object is loaded
+// here and the offset is in its code; for a crash that another run of this program walked.
+std::optional<std::uintptr_t> code_address(std::string_view object, std::uintptr_t offset) noexcept;
+
 }  // namespace flatland::harness::detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "execution/death_check.hpp"
+#include "execution/isolated_run.hpp"
 #include "execution/output_capture.hpp"
 #include "execution/single_run.hpp"
 
@@ -136,8 +137,14 @@ void run_serially(const RunOptions& options, const std::vector<TestDescriptor>& 
 
 }  // namespace
 
-void run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
+bool run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
                std::uint64_t workers, std::chrono::nanoseconds slow_after) {
+    // Benchmarks measure this process: they run in it whatever the isolation.
+    if (options.isolation.isolation == Isolation::Process && !options.bench_mode) {
+        sink.on_event(FilteredOutEvent{selection.filtered_out});
+        sink.on_event(SelectedEvent{&selection.tests});
+        return run_isolated(options, selection.tests, sink, workers, slow_after);
+    }
     if (!options.nocapture) {
         // Before any test thread exists, so that no thread sees the streams change.
         install_output_routing();
@@ -150,6 +157,7 @@ void run_tests(const RunOptions& options, const Selection& selection, EventSink&
     } else {
         ParallelRun(options, selection.tests, sink, workers, slow_after).run();
     }
+    return true;
 }
 
 }  // namespace flatland::harness::detail

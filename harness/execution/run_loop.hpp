@@ -21,7 +21,9 @@ namespace flatland::harness::detail {
 // (slow_test_seconds in real runs) is reported as slow. Returns after the last Finished event,
 // when no test thread of the run is left; an IoError thrown by the sink stops the run at once
 // and propagates, leaving running tests to finish on their own (test_thread_abandoned()).
-void run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
+// Isolated runs (see isolated_run.hpp) return whether every worker process ended cleanly;
+// in-process runs return true.
+bool run_tests(const RunOptions& options, const Selection& selection, EventSink& sink,
                std::uint64_t workers, std::chrono::nanoseconds slow_after);
 
 }  // namespace flatland::harness::detail

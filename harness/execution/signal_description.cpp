@@ -1,6 +1,8 @@
 #include "execution/signal_description.hpp"
 
 #include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
 
 namespace flatland::harness::detail {
 
@@ -54,6 +56,18 @@ std::string_view signal_meaning(int signal_number, int code) noexcept {
                                       : "illegal instruction";
     }
     return "fatal signal";
+}
+
+std::string how_process_ended(int wait_status) {
+    if (WIFSIGNALED(wait_status)) {
+        const int signal_number = WTERMSIG(wait_status);
+        const char* const abbreviation = ::sigabbrev_np(signal_number);
+        return "by signal " + std::to_string(signal_number) + " (" +
+               (abbreviation != nullptr ? "SIG" + std::string(abbreviation)
+                                        : std::string(signal_name(signal_number))) +
+               ")";
+    }
+    return "with status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
 }  // namespace flatland::harness::detail

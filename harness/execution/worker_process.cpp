@@ -1,0 +1,178 @@
+#include "execution/worker_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "cli/environment_variables.hpp"
+#include "descriptor_write.hpp"
+#include "execution/child_environment.hpp"
+
+namespace flatland::harness::detail {
+namespace {
+
+// Only the supervisor filters, shards, retries, writes reports and annotations, and touches the
+// runner's files; a worker runs what it is sent, in its own process.
+constexpr std::array removed_from_workers = {
+    retries_variable,
+    isolation_variable,
+    timeout_variable,
+    death_child_variable,
+    worker_variable,
+    total_shards_variable,
+    shard_index_variable,
+    shard_status_file_variable,
+    premature_exit_file_variable,
+    test_filter_variable,
+    xml_output_file_variable,
+    github_actions_variable,
+};
+
+// Above the descriptors a process starts with, so that placing it at worker_socket_descriptor
+// in the child never overwrites another of the actions' sources.
+constexpr int high_descriptor = 10;
+
+void close_if_open(int& descriptor) noexcept {
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+}  // namespace
+
+std::optional<WorkerProcess> WorkerProcess::start(const std::vector<std::string>& arguments) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::nullopt;
+    }
+    const int worker_end = ::fcntl(ends[1], F_DUPFD_CLOEXEC, high_descriptor);
+    ::close(ends[1]);
+    if (worker_end < 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    std::vector<std::string> argument_texts{"/proc/self/exe"};
+    argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment =
+        environment_without(removed_from_workers, std::string(worker_variable) + "=1");
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, worker_end, worker_socket_descriptor);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int spawned =
+        ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes,
+                      pointers_to(argument_texts).data(), pointers_to(environment).data());
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(worker_end);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    const int process_descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return WorkerProcess(pid, ends[0], process_descriptor);
+}
+
+WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      socket_(std::exchange(other.socket_, -1)),
+      process_descriptor_(std::exchange(other.process_descriptor_, -1)) {}
+
+WorkerProcess::~WorkerProcess() {
+    if (pid_ > 0) {
+        kill_group();
+        reap();
+    }
+    close_descriptors();
+}
+
+bool WorkerProcess::send_test(const TestRequest& request) {
+    const std::string frame = encode_frame(FrameKind::RunTest, encode_request(request));
+    std::string_view rest = frame;
+    while (!rest.empty()) {
+        // MSG_NOSIGNAL: a worker that has died must not take the supervisor with it.
+        const ssize_t sent = ::send(socket_, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (sent < 0 && errno == EAGAIN) {
+            // A name longer than the socket's buffer: the worker is reading it.
+            pollfd ready{socket_, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (sent < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WorkerProcess::read_available(FrameReader& frames) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(socket_, buffer, sizeof buffer);
+        if (count > 0) {
+            frames.append({buffer, static_cast<std::size_t>(count)});
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && errno == EAGAIN) {
+            // Still open; a worker that has ended while a process it started keeps the socket
+            // open has nothing more to say either.
+            if (process_descriptor_ < 0) {
+                return true;
+            }
+            pollfd ended{process_descriptor_, POLLIN, 0};
+            return ::poll(&ended, 1, 0) <= 0;
+        }
+        return false;
+    }
+}
+
+void WorkerProcess::kill_group() noexcept {
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+    }
+}
+
+int WorkerProcess::reap() {
+    int status = 0;
+    if (pid_ > 0) {
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        // Whatever its tests started and left behind goes with it.
+        ::kill(-pid_, SIGKILL);
+        pid_ = -1;
+    }
+    close_descriptors();
+    return status;
+}
+
+int WorkerProcess::finish() {
+    close_if_open(socket_);
+    return reap();
+}
+
+void WorkerProcess::close_descriptors() noexcept {
+    close_if_open(socket_);
+    close_if_open(process_descriptor_);
+}
+
+}  // namespace flatland::harness::detail

@@ -1,0 +1,276 @@
+// FLATLAND_TEST_ISOLATION=process: every misbehaviour costs the one test that misbehaved, the
+// report tells each test's end as a CI server and a reader need it, the time limit kills a test
+// with the processes it started, and nothing is left running after the run. For tests that
+// behave, the report is the in-process run's, byte for byte.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "executables.hpp"
+#include "junit_reader.hpp"
+#include "support/lines.hpp"
+#include "support/read_file.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace flatland::e2e {
+namespace {
+
+const std::string isolation_fixture_exe = FLATLAND_ISOLATION_FIXTURE_EXE;
+
+// The sanitizers handle these signals themselves unless told not to; the harness's own handler
+// is what these tests look at.
+Env with_own_crash_handlers(Env more) {
+    constexpr const char* own_handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* inherited = std::getenv(variable);
+        more[variable] =
+            (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + own_handlers;
+    }
+    return more;
+}
+
+// Every process whose environment holds `marker`: the run's workers and what its tests
+// started inherit it.
+std::vector<std::string> processes_marked(const std::string& marker) {
+    std::vector<std::string> found;
+    DIR* const processes = ::opendir("/proc");
+    while (const dirent* entry = processes != nullptr ? ::readdir(processes) : nullptr) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream environment("/proc/" + pid + "/environ", std::ios::binary);
+        std::stringstream bytes;
+        bytes << environment.rdbuf();
+        if (bytes.str().find(marker) != std::string::npos) {
+            found.push_back(pid);
+        }
+    }
+    if (processes != nullptr) {
+        ::closedir(processes);
+    }
+    return found;
+}
+
+std::string unique_marker() {
+    return "FLATLAND_E2E_RUN=" + std::to_string(::getpid()) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ProcessIsolation, EveryMisbehaviourCostsOnlyItsOwnTest) {
+    for (const std::string threads : {"1", "2"}) {
+        const std::string where = "with " + threads + " test threads";
+        const testing::ScratchDirectory scratch;
+        const std::string report = scratch.path() + "/report.xml";
+        const std::string marker = unique_marker();
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = run(isolation_fixture_exe, {"--test-threads", threads},
+                                with_own_crash_handlers({{"FLATLAND_TEST_TIMEOUT", "2"},
+                                                         {"FLATLAND_TEST_RETRIES", "1"},
+                                                         {"XML_OUTPUT_FILE", report},
+                                                         {marker.substr(0, marker.find('=')),
+                                                          marker.substr(marker.find('=') + 1)}}));
+        const auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_EQ(result.exit_code, 101) << where;
+        EXPECT_EQ(result.err, "") << where;
+        // Two tests run into the limit twice; nothing waits for the hour-long child.
+        EXPECT_LT(seconds, 60) << where;
+        EXPECT_EQ(processes_marked(marker), std::vector<std::string>{}) << where;
+
+        const std::string out = mask_locations(result.out);
+        // The thread that crashed: the worker's main thread in a serial run, else the test's.
+        const auto on = [&](const std::string& test) {
+            return threads == "1" ? std::string("main") : "misbehaving::" + test;
+        };
+        for (const std::string& part : std::vector<std::string>{
+                 "test misbehaving::aborts ... FAILED (2 attempts)\n",
+                 "test misbehaving::child_process_hangs ... FAILED (2 attempts)\n",
+                 "test misbehaving::death_check_fails ... FAILED (2 attempts)\n",
+                 "test misbehaving::death_check_passes ... ok\n",
+                 "test misbehaving::dereferences_null ... FAILED (2 attempts)\n",
+                 "test misbehaving::exits_0 ... FAILED (2 attempts)\n",
+                 "test misbehaving::exits_3 ... FAILED (2 attempts)\n",
+                 "test misbehaving::fails ... FAILED (2 attempts)\n",
+                 "test misbehaving::flaky ... ok (passed on attempt 2)\n",
+                 "test misbehaving::loops_forever ... FAILED (2 attempts)\n",
+                 "test misbehaving::passes ... ok\n",
+                 // Each crash: the test's output, the cause, and the backtrace named.
+                 "attempt 2 of 2:\ngoing down\nthread '" + on("dereferences_null") +
+                     "' received SIGSEGV (invalid memory access: address not mapped) accessing "
+                     "address 0x0 while running test 'misbehaving::dereferences_null'\n"
+                     "stack backtrace:\n   0: misbehaving::flatland_test_dereferences_null()\n",
+                 "attempt 2 of 2:\ngoing down\nthread '" + on("aborts") +
+                     "' received SIGABRT (abort) while running test 'misbehaving::aborts'\n",
+                 "attempt 2 of 2:\nleaving\nthread '" + on("exits_0") +
+                     "' called exit with status 0 while running test 'misbehaving::exits_0'\n",
+                 "attempt 2 of 2:\nleaving\nthread '" + on("exits_3") +
+                     "' called exit with status 3 while running test 'misbehaving::exits_3'\n",
+                 "attempt 2 of 2:\ntest 'misbehaving::loops_forever' killed after 2 seconds "
+                 "(FLATLAND_TEST_TIMEOUT), with the processes it started\n",
+                 "attempt 2 of 2:\ntest 'misbehaving::child_process_hangs' killed after 2 "
+                 "seconds (FLATLAND_TEST_TIMEOUT), with the processes it started\n",
+                 "the statement did not die: the child process ended with status 0",
+                 "\ntest result: FAILED. 3 passed; 8 failed; 0 ignored; 0 measured; 0 filtered "
+                 "out\n\n"}) {
+            EXPECT_TRUE(contains(out, part)) << where << ": " << part << "\n" << out;
+        }
+        // Tests that behave run in workers as they would in-process: output shown only on
+        // failure, the one-time note once for the run.
+        EXPECT_FALSE(contains(out, "all is well")) << where;
+        EXPECT_EQ(out.find("note: run with `FLATLAND_BACKTRACE=1`"),
+                  out.rfind("note: run with `FLATLAND_BACKTRACE=1`"))
+            << where;
+
+        expect_well_formed(report);
+        const auto value = [&](const std::string& expression) {
+            return xpath(report, "string(" + expression + ")");
+        };
+        const auto count = [&](const std::string& expression) {
+            return xpath(report, "count(" + expression + ")");
+        };
+        EXPECT_EQ(value("/testsuites/@tests"), "11") << where;
+        EXPECT_EQ(value("/testsuites/@failures"), "8") << where;
+        EXPECT_EQ(count("//testcase[@name='flaky']/flakyFailure"), "1") << where;
+        EXPECT_EQ(count("//testcase[@name='exits_3']/rerunFailure"), "1") << where;
+        EXPECT_EQ(value("//testcase[@name='loops_forever']/failure/@message"),
+                  "killed after 2 seconds")
+            << where;
+        EXPECT_EQ(value("//testcase[@name='dereferences_null']/failure/@message"),
+                  "SIGSEGV (invalid memory access: address not mapped)")
+            << where;
+        EXPECT_EQ(value("//testcase[@name='exits_0']/failure/@message"),
+                  "called exit with status 0")
+            << where;
+    }
+}
+
+// The tests that neither crash nor hang, in every format and output option: the isolated run's
+// report is the in-process run's, and so is the log file.
+TEST(ProcessIsolation, ReportsTheSameAsTheInProcessRun) {
+    const std::vector<std::string> behaving = {"::passes", "::fails", "flaky", "death_check"};
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},
+        {"--format", "terse"},
+        {"-Z", "unstable-options", "--format", "json"},
+        {"--nocapture"},
+        {"--show-output"},
+        {"-q", "--show-output", "--nocapture"},
+    };
+    for (const std::string threads : {"1", "2"}) {
+        for (const auto& options : option_sets) {
+            std::string where = "with " + threads + " test threads and";
+            std::vector<std::string> arguments = behaving;
+            for (const std::string& option : options) {
+                arguments.push_back(option);
+                where += " " + option;
+            }
+            arguments.insert(arguments.end(), {"--test-threads", threads});
+            const testing::ScratchDirectory scratch;
+            const auto run_in = [&](const std::string& isolation) {
+                std::vector<std::string> with_log = arguments;
+                with_log.insert(with_log.end(), {"--logfile", scratch.path() + "/" + isolation});
+                auto result =
+                    run(isolation_fixture_exe, with_log,
+                        {{"FLATLAND_TEST_ISOLATION", isolation}, {"FLATLAND_TEST_RETRIES", "1"}});
+                result.out = mask_locations(result.out);
+                return std::pair{result, testing::read_file(scratch.path() + "/" + isolation)};
+            };
+            const auto [in_process, in_process_log] = run_in("thread");
+            const auto [isolated, isolated_log] = run_in("process");
+            EXPECT_EQ(isolated.exit_code, in_process.exit_code) << where;
+            if (threads == "1") {
+                EXPECT_EQ(isolated.out, in_process.out) << where;
+                EXPECT_EQ(isolated.err, in_process.err) << where;
+                EXPECT_EQ(isolated_log, in_process_log) << where;
+            } else {
+                // Tests finish in either order, progress marks and uncaptured output land
+                // wherever they happen to, and the one-time note goes with the first failure:
+                // workers that fail at once may each show it before they hear of the other's.
+                // The same bytes otherwise, in any order.
+                const std::string note = "note: run with `FLATLAND_BACKTRACE=1`";
+                auto sorted = [&](const std::string& text) {
+                    auto lines = testing::lines_of(text);
+                    std::erase_if(lines,
+                                  [&](const std::string& line) { return line.starts_with(note); });
+                    std::sort(lines.begin(), lines.end());
+                    return lines;
+                };
+                auto bytes = [&](const std::string& text) {
+                    std::string all;
+                    for (const std::string& line : sorted(text)) {
+                        all += line;
+                    }
+                    std::sort(all.begin(), all.end());
+                    return all;
+                };
+                EXPECT_EQ(bytes(isolated.out), bytes(in_process.out)) << where;
+                EXPECT_EQ(sorted(isolated.err), sorted(in_process.err)) << where;
+                EXPECT_EQ(sorted(isolated_log), sorted(in_process_log)) << where;
+                EXPECT_EQ(contains(isolated.out + isolated.err, note),
+                          contains(in_process.out + in_process.err, note))
+                    << where;
+            }
+        }
+    }
+}
+
+TEST(ProcessIsolation, InvalidSettingsAreErrors) {
+    struct Case {
+        Env env;
+        std::string error;
+    };
+    for (const Case& bad : std::vector<Case>{
+             {{{"FLATLAND_TEST_ISOLATION", "fork"}},
+              "error: FLATLAND_TEST_ISOLATION is `fork`, should be thread or process\n"},
+             {{{"FLATLAND_TEST_TIMEOUT", "0"}},
+              "error: FLATLAND_TEST_TIMEOUT is `0`, should be a positive number of seconds\n"},
+             {{{"FLATLAND_TEST_TIMEOUT", "-1"}},
+              "error: FLATLAND_TEST_TIMEOUT is `-1`, should be a positive number of seconds\n"},
+             {{{"FLATLAND_TEST_TIMEOUT", "1s"}},
+              "error: FLATLAND_TEST_TIMEOUT is `1s`, should be a positive number of seconds\n"},
+         }) {
+        const auto result = run(isolation_fixture_exe, {"::passes"}, bad.env);
+        EXPECT_EQ(result.err, bad.error);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.exit_code, 101);
+    }
+    // A fraction is a limit, and a limit isolates by itself: the endless loop is killed.
+    const auto limited =
+        run(isolation_fixture_exe, {"loops_forever"}, {{"FLATLAND_TEST_TIMEOUT", "0.5"}});
+    EXPECT_TRUE(contains(limited.out,
+                         "test 'misbehaving::loops_forever' killed after 0.5 "
+                         "seconds (FLATLAND_TEST_TIMEOUT), with the processes it "
+                         "started\n"))
+        << limited.out;
+    EXPECT_EQ(limited.exit_code, 101);
+}
+
+// Listing starts no worker: it reads the same with or without isolation.
+TEST(ProcessIsolation, ListingRunsNothing) {
+    const auto isolated =
+        run(isolation_fixture_exe, {"--list"},
+            {{"FLATLAND_TEST_ISOLATION", "process"}, {"FLATLAND_TEST_TIMEOUT", "1"}});
+    const auto in_process = run(isolation_fixture_exe, {"--list"});
+    EXPECT_EQ(isolated.out, in_process.out);
+    EXPECT_EQ(isolated.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace flatland::e2e
