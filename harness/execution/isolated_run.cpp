@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,17 +24,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One worker and the test it runs.
+// A test handed to a worker, from its first attempt to its result.
+struct InFlight {
+    std::size_t position = 0;
+    std::vector<FinishedTest> failed_attempts{};
+    std::optional<Clock::time_point> slow_at{};  // once it runs, until reported
+    bool slow_reported = false;
+};
+
+// One worker and the tests sent to it, in the order it runs them: the first runs (once the
+// worker is ready), the others wait in the socket, so that the worker never waits for the
+// supervisor between tests.
 struct Slot {
     std::optional<WorkerProcess> worker;
     FrameReader frames;
-    std::optional<std::size_t> position;  // of the test running, none when idle
-    Clock::time_point attempt_started{};
-    std::optional<Clock::time_point> slow_at;  // until reported
-    std::optional<Clock::time_point> kill_at;
     bool worker_ready = false;  // a worker's start-up does not count against the time limit
+    std::deque<InFlight> in_flight;
+    Clock::time_point first_started{};         // when the first began, as near as can be told
+    std::optional<Clock::time_point> kill_at;  // the first's
     std::optional<CrashRecord> crash;
-    std::vector<FinishedTest> failed_attempts;
 };
 
 std::string seconds_word(const std::string& seconds) {
@@ -46,20 +56,22 @@ class IsolatedRun {
         : options_(options),
           tests_(tests),
           sink_(sink),
-          report_slow_(workers > 1),
+          serial_(workers <= 1),
           slow_after_(slow_after),
           slots_(std::max<std::size_t>(1, std::min<std::size_t>(workers, tests.size()))) {}
 
     bool run() {
+        // A serial run reports each test's start as it runs; one at a time keeps that true.
+        const std::size_t depth = serial_ ? 1 : 2;
         std::size_t next = 0;
         for (;;) {
             for (Slot& slot : slots_) {
-                while (!slot.position && next < tests_.size()) {
+                while (slot.in_flight.size() < depth && next < tests_.size()) {
                     start(slot, next++);
                 }
             }
-            if (std::none_of(slots_.begin(), slots_.end(),
-                             [](const Slot& slot) { return slot.position.has_value(); })) {
+            if (std::all_of(slots_.begin(), slots_.end(),
+                            [](const Slot& slot) { return slot.in_flight.empty(); })) {
                 break;
             }
             wait_and_handle();
@@ -86,45 +98,76 @@ class IsolatedRun {
                 .descriptor = test, .outcome = TestOutcome{TestOutcome::Ignored, {}, {}}}});
             return;
         }
-        slot.position = position;
-        slot.slow_at = report_slow_ ? std::optional(Clock::now() + slow_after_) : std::nullopt;
-        begin_attempt(slot);
+        slot.in_flight.push_back({.position = position});
+        send_from(slot, slot.in_flight.size() - 1);
     }
 
-    void begin_attempt(Slot& slot) {
-        // The report's lines so far come before anything the test writes past its capture.
-        std::cout.flush();
-        std::fflush(stdout);
-        const TestDescriptor& test = tests_[*slot.position];
-        slot.attempt_started = Clock::now();
-        slot.kill_at.reset();
-        if (!slot.worker) {
-            slot.worker_ready = false;
-            if (std::optional<WorkerProcess> started = WorkerProcess::start(options_.arguments)) {
-                slot.worker.emplace(std::move(*started));
-            }
-            slot.frames = FrameReader{};
-            if (!slot.worker) {
-                finish_attempt(slot, failed(test, "could not start a worker process: " +
-                                                      std::string(std::strerror(errno))));
-                return;
-            }
+    // Sends the tests in flight from `first` on, starting a worker when there is none.
+    void send_from(Slot& slot, std::size_t first) {
+        // In a serial run the report's lines so far come before anything the test writes past
+        // its capture, as in-process. With several at once the order is open anyway.
+        if (serial_) {
+            std::cout.flush();
+            std::fflush(stdout);
         }
-        start_time_limit(slot);
-        // A worker that has gone is found by the wait that follows.
-        slot.worker->send_test({std::string(test.name), note_pending_});
+        if (!slot.worker && !start_worker(slot)) {
+            return;
+        }
+        for (std::size_t i = first; i < slot.in_flight.size(); ++i) {
+            // A worker that has gone is found by the wait that follows.
+            slot.worker->send_test(
+                {std::string(tests_[slot.in_flight[i].position].name), note_pending_});
+        }
+        if (first == 0) {
+            first_started(slot);
+        }
     }
 
-    void start_time_limit(Slot& slot) {
-        slot.kill_at.reset();
-        if (options_.isolation.timeout && slot.worker_ready && slot.position) {
-            slot.kill_at = Clock::now() + options_.isolation.timeout->limit;
+    // False when no worker could be started: the tests in flight fail with the reason.
+    bool start_worker(Slot& slot) {
+        slot.worker_ready = false;
+        slot.frames = FrameReader{};
+        slot.crash.reset();
+        if (std::optional<WorkerProcess> started = WorkerProcess::start(options_.arguments)) {
+            slot.worker.emplace(std::move(*started));
+            return true;
         }
+        const std::string cause =
+            "could not start a worker process: " + std::string(std::strerror(errno));
+        while (!slot.in_flight.empty()) {
+            InFlight test = take_first(slot);
+            FinishedTest result = failed(test.position, cause, Clock::now());
+            result.failed_attempts = std::move(test.failed_attempts);
+            sink_.on_event(FinishedEvent{std::move(result)});
+        }
+        return false;
+    }
+
+    // The first test in flight begins now: its time limit and its slow warning count from here.
+    void first_started(Slot& slot) {
+        slot.first_started = Clock::now();
+        slot.kill_at.reset();
+        if (slot.in_flight.empty()) {
+            return;
+        }
+        if (options_.isolation.timeout && slot.worker_ready) {
+            slot.kill_at = slot.first_started + options_.isolation.timeout->limit;
+        }
+        InFlight& first = slot.in_flight.front();
+        if (!serial_ && !first.slow_reported && !first.slow_at) {
+            first.slow_at = slot.first_started + slow_after_;
+        }
+    }
+
+    InFlight take_first(Slot& slot) {
+        InFlight first = std::move(slot.in_flight.front());
+        slot.in_flight.pop_front();
+        return first;
     }
 
     void wait_and_handle() {
-        std::vector<pollfd> watched;
-        std::vector<Slot*> owners;
+        watched_.clear();
+        owners_.clear();
         std::optional<Clock::time_point> deadline;
         for (Slot& slot : slots_) {
             if (!slot.worker) {
@@ -133,12 +176,14 @@ class IsolatedRun {
             for (const int descriptor :
                  {slot.worker->socket(), slot.worker->process_descriptor()}) {
                 if (descriptor >= 0) {
-                    watched.push_back({descriptor, POLLIN, 0});
-                    owners.push_back(&slot);
+                    watched_.push_back({descriptor, POLLIN, 0});
+                    owners_.push_back(&slot);
                 }
             }
-            for (const auto& due : {slot.slow_at, slot.kill_at}) {
-                if (due && slot.position && (!deadline || *due < *deadline)) {
+            const std::optional<Clock::time_point> slow_at =
+                slot.in_flight.empty() ? std::nullopt : slot.in_flight.front().slow_at;
+            for (const auto& due : {slow_at, slot.kill_at}) {
+                if (due && (!deadline || *due < *deadline)) {
                     deadline = due;
                 }
             }
@@ -149,52 +194,62 @@ class IsolatedRun {
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             wait_milliseconds = static_cast<int>(std::max<std::int64_t>(0, left.count()));
         }
-        if (::poll(watched.data(), watched.size(), wait_milliseconds) < 0 && errno != EINTR) {
-            throw std::runtime_error("poll failed");
+        if (::poll(watched_.data(), watched_.size(), wait_milliseconds) < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "poll");
         }
-        std::vector<Slot*> ready;
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].revents != 0 &&
-                std::find(ready.begin(), ready.end(), owners[i]) == ready.end()) {
-                ready.push_back(owners[i]);
+        // A slot's socket comes first, then its process descriptor, if any.
+        for (std::size_t i = 0; i < watched_.size();) {
+            Slot& slot = *owners_[i];
+            bool ready = false;
+            bool ended = false;
+            for (; i < watched_.size() && owners_[i] == &slot; ++i) {
+                ready = ready || watched_[i].revents != 0;
+                ended = ended || (watched_[i].revents != 0 &&
+                                  watched_[i].fd == slot.worker->process_descriptor());
             }
-        }
-        for (Slot* slot : ready) {
-            read_from(*slot);
+            if (ready) {
+                read_from(slot, ended);
+            }
         }
         const Clock::time_point now = Clock::now();
         for (Slot& slot : slots_) {
-            if (slot.position && slot.slow_at && *slot.slow_at <= now) {
-                slot.slow_at.reset();
-                sink_.on_event(SlowEvent{&tests_[*slot.position]});
+            if (!slot.in_flight.empty()) {
+                InFlight& first = slot.in_flight.front();
+                if (first.slow_at && *first.slow_at <= now) {
+                    first.slow_at.reset();
+                    first.slow_reported = true;
+                    sink_.on_event(SlowEvent{&tests_[first.position]});
+                }
             }
-            if (slot.position && slot.kill_at && *slot.kill_at <= now) {
+            if (slot.kill_at && *slot.kill_at <= now) {
                 kill(slot);
             }
         }
     }
 
-    void read_from(Slot& slot) {
-        const bool open = slot.worker->read_available(slot.frames);
+    // `ended`: the worker's process has ended.
+    void read_from(Slot& slot, bool ended) {
+        const bool open = slot.worker->read_available(slot.frames, ended);
         while (std::optional<Frame> frame = slot.frames.next()) {
             if (frame->kind == FrameKind::Ready) {
                 slot.worker_ready = true;
-                start_time_limit(slot);
+                first_started(slot);
             } else if (frame->kind == FrameKind::Crash) {
                 slot.crash = decode_crash(frame->payload);
-            } else if (frame->kind == FrameKind::Result && slot.position) {
+            } else if (frame->kind == FrameKind::Result && !slot.in_flight.empty()) {
                 std::optional<TestAnswer> answer =
-                    decode_answer(tests_[*slot.position], frame->payload);
+                    decode_answer(tests_[slot.in_flight.front().position], frame->payload);
                 if (!answer) {
                     // Not what a worker writes: it cannot be trusted with more tests.
-                    slot.worker->kill_group();
-                    slot.worker.reset();
-                    finish_attempt(slot, failed(tests_[*slot.position],
-                                                "the worker process's answer could not be read"));
+                    lose_worker(slot, failed(slot.in_flight.front().position,
+                                             "the worker process's answer could not be read",
+                                             slot.first_started));
                     return;
                 }
                 note_pending_ = note_pending_ && answer->note_pending;
-                finish_attempt(slot, std::move(answer->result));
+                InFlight test = take_first(slot);
+                first_started(slot);
+                finish_attempt(slot, std::move(test), std::move(answer->result));
             }
         }
         if (!open) {
@@ -205,14 +260,13 @@ class IsolatedRun {
     // The worker has ended on its own: by a crash, an exit or an abort, or between tests.
     void worker_ended(Slot& slot) {
         const int status = slot.worker->reap();
-        slot.worker.reset();
         std::optional<CrashRecord> crash = std::exchange(slot.crash, std::nullopt);
-        if (!slot.position) {
+        if (slot.in_flight.empty()) {
+            slot.worker.reset();
             report_unclean_end(status, "between tests");
             return;
         }
-        const TestDescriptor& test = tests_[*slot.position];
-        FinishedTest result = failed(test, {});
+        FinishedTest result = failed(slot.in_flight.front().position, {}, slot.first_started);
         if (crash) {
             result.output = std::move(crash->output);
             if (!result.output.empty() && !result.output.ends_with('\n')) {
@@ -225,27 +279,36 @@ class IsolatedRun {
             result.output = cause + "\n";
             result.failure_text = cause;
         }
-        finish_attempt(slot, std::move(result));
+        lose_worker(slot, std::move(result));
     }
 
     // Past the time limit: the worker and every process in its group die.
     void kill(Slot& slot) {
-        slot.worker->kill_group();
-        slot.worker->reap();
-        slot.worker.reset();
-        slot.crash.reset();
         const std::string& seconds = options_.isolation.timeout->seconds;
         const std::string cause = "killed after " + seconds + seconds_word(seconds);
-        FinishedTest result = failed(tests_[*slot.position], cause);
-        result.output = "test '" + std::string(tests_[*slot.position].name) + "' " + cause +
+        const std::size_t position = slot.in_flight.front().position;
+        FinishedTest result = failed(position, cause, slot.first_started);
+        result.output = "test '" + std::string(tests_[position].name) + "' " + cause +
                         " (FLATLAND_TEST_TIMEOUT), with the processes it started\n";
-        finish_attempt(slot, std::move(result));
+        lose_worker(slot, std::move(result));
     }
 
-    FinishedTest failed(const TestDescriptor& test, std::string cause) const {
-        FinishedTest result{.descriptor = test,
+    // The worker is gone, or goes now, with the first test in flight, which ends with
+    // `result`; the tests that waited behind it go to a new worker.
+    void lose_worker(Slot& slot, FinishedTest result) {
+        slot.worker.reset();  // kills what is left of the worker's group
+        slot.kill_at.reset();
+        InFlight test = take_first(slot);
+        if (!slot.in_flight.empty()) {
+            send_from(slot, 0);
+        }
+        finish_attempt(slot, std::move(test), std::move(result));
+    }
+
+    FinishedTest failed(std::size_t position, std::string cause, Clock::time_point started) const {
+        FinishedTest result{.descriptor = tests_[position],
                             .outcome = TestOutcome{TestOutcome::Failed, {}, {}},
-                            .elapsed = Clock::now() - last_start_of(test)};
+                            .elapsed = Clock::now() - started};
         if (options_.time_options) {
             result.duration = result.elapsed;
         }
@@ -256,27 +319,16 @@ class IsolatedRun {
         return result;
     }
 
-    Clock::time_point last_start_of(const TestDescriptor& test) const {
-        for (const Slot& slot : slots_) {
-            if (slot.position && &tests_[*slot.position] == &test) {
-                return slot.attempt_started;
-            }
-        }
-        return Clock::now();
-    }
-
-    // The attempt's result: another attempt when retries are left for a failure, else the
-    // test's result.
-    void finish_attempt(Slot& slot, FinishedTest result) {
-        if (result.failed() && slot.failed_attempts.size() < options_.retries) {
-            slot.failed_attempts.push_back(std::move(result));
-            begin_attempt(slot);
+    // The attempt's result: another attempt, after the tests already sent, when retries are
+    // left for a failure; else the test's result.
+    void finish_attempt(Slot& slot, InFlight test, FinishedTest result) {
+        if (result.failed() && test.failed_attempts.size() < options_.retries) {
+            test.failed_attempts.push_back(std::move(result));
+            slot.in_flight.push_back(std::move(test));
+            send_from(slot, slot.in_flight.size() - 1);
             return;
         }
-        result.failed_attempts = std::exchange(slot.failed_attempts, {});
-        slot.position.reset();
-        slot.slow_at.reset();
-        slot.kill_at.reset();
+        result.failed_attempts = std::move(test.failed_attempts);
         sink_.on_event(FinishedEvent{std::move(result)});
     }
 
@@ -289,10 +341,13 @@ class IsolatedRun {
     const RunOptions& options_;
     const std::vector<TestDescriptor>& tests_;
     EventSink& sink_;
-    const bool report_slow_;
+    const bool serial_;
     const std::chrono::nanoseconds slow_after_;
     std::vector<Slot> slots_;
     bool clean_ = true;
+    // What each wait watches, and whose each descriptor is; kept to spare the allocations.
+    std::vector<pollfd> watched_;
+    std::vector<Slot*> owners_;
     // The one-time backtrace note, once for the run as in-process.
     bool note_pending_ = true;
 };

@@ -122,27 +122,19 @@ bool WorkerProcess::send_test(const TestRequest& request) {
     return true;
 }
 
-bool WorkerProcess::read_available(FrameReader& frames) {
+bool WorkerProcess::read_available(FrameReader& frames, bool ended) {
     char buffer[16384];
     for (;;) {
         const ssize_t count = ::read(socket_, buffer, sizeof buffer);
         if (count > 0) {
             frames.append({buffer, static_cast<std::size_t>(count)});
+        } else if (count < 0 && errno == EINTR) {
             continue;
+        } else {
+            // Still open, unless the worker has ended while a process it started keeps the
+            // socket open: that one has nothing more to say either.
+            return count < 0 && errno == EAGAIN && !ended;
         }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0 && errno == EAGAIN) {
-            // Still open; a worker that has ended while a process it started keeps the socket
-            // open has nothing more to say either.
-            if (process_descriptor_ < 0) {
-                return true;
-            }
-            pollfd ended{process_descriptor_, POLLIN, 0};
-            return ::poll(&ended, 1, 0) <= 0;
-        }
-        return false;
     }
 }
 

@@ -37,8 +37,9 @@ class WorkerProcess {
     int process_descriptor() const noexcept { return process_descriptor_; }
 
     // Reads what has arrived into `frames`, without blocking. Returns false once the worker's
-    // end is closed: it has ended, and every frame it wrote has been read.
-    bool read_available(FrameReader& frames);
+    // end is closed, or once `ended` (its process descriptor was readable) and every frame it
+    // wrote has been read.
+    bool read_available(FrameReader& frames, bool ended);
 
     // SIGKILL to the worker and every process in its group.
     void kill_group() noexcept;

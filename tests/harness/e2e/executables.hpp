@@ -32,8 +32,9 @@ inline Env quiet_environment() {
     for (const std::string_view name : harness::detail::harness_variables) {
         env[std::string(name)] = std::nullopt;
     }
-    for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON",
-                             "FLATLAND_FIXTURE_TRIVIAL", "FLATLAND_FIXTURE_MARKUP"}) {
+    for (const char* name :
+         {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON", "FLATLAND_FIXTURE_TRIVIAL",
+          "FLATLAND_FIXTURE_MARKUP", "FLATLAND_FIXTURE_FLAKY_FILE"}) {
         env[name] = std::nullopt;
     }
     return env;

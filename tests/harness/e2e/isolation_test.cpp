@@ -79,12 +79,14 @@ TEST(ProcessIsolation, EveryMisbehaviourCostsOnlyItsOwnTest) {
         const std::string report = scratch.path() + "/report.xml";
         const std::string marker = unique_marker();
         const auto started = std::chrono::steady_clock::now();
-        const auto result = run(isolation_fixture_exe, {"--test-threads", threads},
-                                with_own_crash_handlers({{"FLATLAND_TEST_TIMEOUT", "2"},
-                                                         {"FLATLAND_TEST_RETRIES", "1"},
-                                                         {"XML_OUTPUT_FILE", report},
-                                                         {marker.substr(0, marker.find('=')),
-                                                          marker.substr(marker.find('=') + 1)}}));
+        const auto result =
+            run(isolation_fixture_exe, {"--test-threads", threads},
+                with_own_crash_handlers(
+                    {{"FLATLAND_TEST_TIMEOUT", "2"},
+                     {"FLATLAND_TEST_RETRIES", "1"},
+                     {"XML_OUTPUT_FILE", report},
+                     {"FLATLAND_FIXTURE_FLAKY_FILE", scratch.path() + "/flaky"},
+                     {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}}));
         const auto seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
