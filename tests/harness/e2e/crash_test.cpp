@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,19 +28,6 @@ const std::string charged_note =
     "  left: `4`,\n"
     " right: `5`\n";
 
-// The sanitizers handle these signals themselves unless told not to; the harness's own handler
-// is what these tests look at.
-Env crash_environment(Env more = {}) {
-    constexpr const char* own_handlers =
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
-    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-        const char* inherited = std::getenv(variable);
-        more[variable] =
-            (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + own_handlers;
-    }
-    return more;
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -55,7 +41,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
         const testing::ScratchDirectory scratch;
         const std::string report = scratch.path() + "/report.xml";
         const auto result = run(crash_fixture_exe, {"child::", "--test-threads", threads},
-                                crash_environment({{"XML_OUTPUT_FILE", report}}));
+                                with_own_crash_handlers({{"XML_OUTPUT_FILE", report}}));
         const std::string where = "with " + threads + " test threads";
         const std::string out = mask_locations(result.out);
         // Every test of the run is reported; a joined and a detached thread's failure fail the
@@ -100,7 +86,7 @@ TEST(ChildThreads, FailuresEndTheirThreadAndFailTheRunButNotTheProcess) {
 TEST(ChildThreads, FailuresAreChargedToTheirTestsWhoseNamesShareALongPrefix) {
     const auto result =
         run(crash_fixture_exe, {"tests_sharing_a_long_prefix::", "--test-threads", "2"},
-            crash_environment());
+            with_own_crash_handlers());
     const std::string out = mask_locations(result.out);
     for (const std::string test : {"first", "second"}) {
         const std::string name = "tests_sharing_a_long_prefix::" + test;
@@ -114,7 +100,8 @@ TEST(ChildThreads, FailuresAreChargedToTheirTestsWhoseNamesShareALongPrefix) {
 }
 
 TEST(ChildThreads, APassingChildLeavesTheRunASuccess) {
-    const auto result = run(crash_fixture_exe, {"--exact", "child::passes"}, crash_environment());
+    const auto result =
+        run(crash_fixture_exe, {"--exact", "child::passes"}, with_own_crash_handlers());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
 }
@@ -167,7 +154,7 @@ TEST(Crashes, AreReportedWithTheThreadTheTestAndTheCause) {
             const std::string report = scratch.path() + "/report.xml";
             Env env = c.env;
             env["XML_OUTPUT_FILE"] = report;
-            const auto result = run(crash_fixture_exe, args, crash_environment(env));
+            const auto result = run(crash_fixture_exe, args, with_own_crash_handlers(env));
 
             // The thread, the test, the cause and where; then what the test had written, which
             // a thread the test started cannot safely read.
@@ -230,8 +217,8 @@ TEST(Crashes, OnTwoThreadsAtOnceAreReportedOnce) {
     const std::string report = scratch.path() + "/report.xml";
     const std::string test = "crash::two_threads_dereference_null";
     const auto started = std::chrono::steady_clock::now();
-    const auto result =
-        run(crash_fixture_exe, {"--exact", test}, crash_environment({{"XML_OUTPUT_FILE", report}}));
+    const auto result = run(crash_fixture_exe, {"--exact", test},
+                            with_own_crash_handlers({{"XML_OUTPUT_FILE", report}}));
     const auto took = std::chrono::steady_clock::now() - started;
 
     const std::string cause = "SIGSEGV (invalid memory access: address not mapped)";
@@ -269,7 +256,7 @@ TEST(ProcessEnds, ByATestAreFailuresThatNameTheTestAndTheStatus) {
             const std::string report = scratch.path() + "/report.xml";
             const auto result =
                 run(crash_fixture_exe, {"--exact", c.test, "--test-threads", threads},
-                    crash_environment({{"XML_OUTPUT_FILE", report}}));
+                    with_own_crash_handlers({{"XML_OUTPUT_FILE", report}}));
 
             const std::string thread = c.on_spawned_thread ? "<unnamed>"
                                        : threads == "1"    ? "main"

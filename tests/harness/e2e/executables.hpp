@@ -3,6 +3,7 @@
 // Runs the real test executables with a fixed environment, so that nothing of the caller's
 // terminal or settings leaks into the bytes they write.
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <regex>
@@ -55,6 +56,19 @@ inline testing::ProcessSpec spec_for(const std::string& program, std::vector<std
 inline testing::ProcessResult run(const std::string& program, std::vector<std::string> args,
                                   const Env& overrides = {}) {
     return testing::run_process(spec_for(program, std::move(args), overrides));
+}
+
+// For runs that crash on purpose: the sanitizers handle these signals themselves unless told
+// not to, and the harness's own handler is what the tests look at.
+inline Env with_own_crash_handlers(Env more = {}) {
+    constexpr const char* own_handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* inherited = std::getenv(variable);
+        more[variable] =
+            (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + own_handlers;
+    }
+    return more;
 }
 
 // Source lines and columns move with every edit of the fixture; the rest of a report does not.

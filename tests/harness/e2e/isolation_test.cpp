@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,19 +25,6 @@ namespace flatland::e2e {
 namespace {
 
 const std::string isolation_fixture_exe = FLATLAND_ISOLATION_FIXTURE_EXE;
-
-// The sanitizers handle these signals themselves unless told not to; the harness's own handler
-// is what these tests look at.
-Env with_own_crash_handlers(Env more) {
-    constexpr const char* own_handlers =
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
-    for (const char* variable : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-        const char* inherited = std::getenv(variable);
-        more[variable] =
-            (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + own_handlers;
-    }
-    return more;
-}
 
 // Every process whose environment holds `marker`: the run's workers and what its tests
 // started inherit it.
