@@ -4,7 +4,6 @@ namespace flatland::harness::detail {
 
 void write_plain(ConsoleChannel& channel, std::string_view text) {
     channel.write(text);
-    channel.flush();
 }
 
 void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word, TermColor color) {
@@ -15,7 +14,6 @@ void write_coloured(ConsoleChannel& channel, bool colour, std::string_view word,
     if (colour) {
         channel.reset();
     }
-    channel.flush();
 }
 
 }  // namespace flatland::harness::detail

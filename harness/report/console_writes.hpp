@@ -1,7 +1,7 @@
 #pragma once
 
-// The two ways the pretty and terse formats put text on the console. Every piece is flushed
-// at once, so the console always shows the report up to the last event.
+// The two ways the pretty and terse formats put text on the console. Pieces are not flushed
+// one by one: the report flushes once an event is written (ReportWriter::on_event_end).
 
 #include <string_view>
 

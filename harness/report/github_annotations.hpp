@@ -34,6 +34,7 @@ class GithubAnnotations final : public ReportWriter {
 
     void on_test_result(const FinishedTest& result, const RunTally& tally) override;
     void on_run_end(const RunTally& tally, std::chrono::nanoseconds run_time) override;
+    void on_event_end() override { channel_.flush(); }
 
   private:
     ConsoleChannel& channel_;

@@ -25,14 +25,14 @@ void write_listing(ConsoleChannel& channel, const std::vector<TestDescriptor>& s
             log_file->write_listed(test);
         }
     }
-    if (format == ReportFormat::Terse) {
-        return;
+    if (format != ReportFormat::Terse) {
+        if (!selected.empty()) {
+            write_plain(channel, "\n");
+        }
+        write_plain(channel,
+                    count_text(tests, "test") + ", " + count_text(benchmarks, "benchmark") + "\n");
     }
-    if (!selected.empty()) {
-        write_plain(channel, "\n");
-    }
-    write_plain(channel,
-                count_text(tests, "test") + ", " + count_text(benchmarks, "benchmark") + "\n");
+    channel.flush();
 }
 
 }  // namespace flatland::harness::detail

@@ -24,6 +24,7 @@ class PrettyReport final : public ReportWriter {
     void on_test_slow(const TestDescriptor& test) override;
     void on_test_result(const FinishedTest& result, const RunTally& tally) override;
     void on_run_end(const RunTally& tally, std::chrono::nanoseconds run_time) override;
+    void on_event_end() override { channel_.flush(); }
 
   private:
     void write_test_name(const TestDescriptor& test);

@@ -51,6 +51,9 @@ void ReportSink::on_event(const RunEvent& event) {
                    },
                },
                event);
+    for (ReportWriter* report : reports_) {
+        report->on_event_end();
+    }
 }
 
 bool ReportSink::finish() {
@@ -59,6 +62,7 @@ bool ReportSink::finish() {
     const auto run_time = std::chrono::steady_clock::now() - selected_at_;
     for (auto report = reports_.rbegin(); report != reports_.rend(); ++report) {
         (*report)->on_run_end(tally_, run_time);
+        (*report)->on_event_end();
     }
     return tally_.failed == 0;
 }

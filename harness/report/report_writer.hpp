@@ -68,6 +68,10 @@ class ReportWriter {
     virtual void on_test_result(const FinishedTest& /*result*/, const RunTally& /*tally*/) {}
     // After the last result; `run_time` is the time since the tests were selected.
     virtual void on_run_end(const RunTally& /*tally*/, std::chrono::nanoseconds /*run_time*/) {}
+    // After each event (on_run_end included), once every report has taken it. The console
+    // formats flush here: the console shows the report up to the last event, written with one
+    // call per event rather than one per piece.
+    virtual void on_event_end() {}
 };
 
 }  // namespace flatland::harness::detail

@@ -3,7 +3,6 @@
 // A console channel that keeps what a report writes, with colour calls as visible markers
 // ("<fg 2>ok<reset>"), and can fail on a chosen write.
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,9 +18,8 @@ class FakeChannel final : public ConsoleChannel {
     std::string text;
     std::size_t writes = 0;
     std::size_t flushes = 0;
-    // Writes since the last flush, and the most ever seen between two flushes.
+    // Writes since the last flush.
     std::size_t unflushed_writes = 0;
-    std::size_t most_unflushed_writes = 0;
     // The write with this number (from 1) throws instead of writing.
     std::optional<std::size_t> failing_write;
 
@@ -32,7 +30,6 @@ class FakeChannel final : public ConsoleChannel {
         }
         text += piece;
         ++unflushed_writes;
-        most_unflushed_writes = std::max(most_unflushed_writes, unflushed_writes);
     }
     void flush() override {
         ++flushes;

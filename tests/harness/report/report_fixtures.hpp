@@ -3,6 +3,7 @@
 // Descriptors, results and event sequences shared by the report tests.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,12 +74,18 @@ class SerialRun {
         }
     }
 
-    void send_to(EventSink& sink) const {
-        sink.on_event(FilteredOutEvent{filtered_out_});
-        sink.on_event(SelectedEvent{&selected_});
+    // `after_each` runs after every event, to look at the report between events.
+    void send_to(
+        EventSink& sink, const std::function<void()>& after_each = [] {}) const {
+        const auto send = [&](const RunEvent& event) {
+            sink.on_event(event);
+            after_each();
+        };
+        send(FilteredOutEvent{filtered_out_});
+        send(SelectedEvent{&selected_});
         for (std::size_t i = 0; i < results_.size(); ++i) {
-            sink.on_event(StartedEvent{&selected_[i]});
-            sink.on_event(FinishedEvent{results_[i]});
+            send(StartedEvent{&selected_[i]});
+            send(FinishedEvent{results_[i]});
         }
     }
 

@@ -54,17 +54,21 @@ Outcome report(ReportFormat format, const SerialRun& run, bool show_output, bool
     RunTally tally;
     tally.show_output = show_output;
     ReportSink sink(tally, {writer.get()});
-    run.send_to(sink);
+    // The console shows the report up to the last event: nothing stays unflushed after one.
+    std::size_t events = 0;
+    run.send_to(sink, [&] {
+        ++events;
+        EXPECT_EQ(channel.unflushed_writes, 0u) << "after event " << events;
+    });
     const bool success = sink.finish();
-    // Nothing may stay unflushed at the end of a run.
     EXPECT_EQ(channel.unflushed_writes, 0u);
     if (format == ReportFormat::Json) {
         // One flush per record line.
         EXPECT_EQ(channel.flushes, static_cast<std::size_t>(
                                        std::count(channel.text.begin(), channel.text.end(), '\n')));
     } else {
-        // Every piece is flushed as soon as it is written.
-        EXPECT_EQ(channel.most_unflushed_writes, 1u);
+        // One flush per event at most (the run's end counts as one), however many pieces.
+        EXPECT_LE(channel.flushes, events + 1);
     }
     return {channel.text, success};
 }

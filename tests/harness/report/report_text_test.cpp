@@ -178,17 +178,16 @@ TEST(JsonRecord, LineFeedInsideARecordIsAFailedCheck) {
     EXPECT_EQ(channel.text, "");
 }
 
+// Pieces are left for the report to flush once its event is written.
 TEST(ConsoleWrites, ColourSurroundsTheWordOnlyWhenOn) {
     FakeChannel coloured;
     write_coloured(coloured, true, "ok", TermColor::Green);
     EXPECT_EQ(coloured.text, "<fg 2>ok<reset>");
-    EXPECT_EQ(coloured.flushes, 1u);
     FakeChannel plain;
     write_coloured(plain, false, "ok", TermColor::Green);
-    EXPECT_EQ(plain.text, "ok");
-    EXPECT_EQ(plain.flushes, 1u);
     write_plain(plain, "!");
-    EXPECT_EQ(plain.flushes, 2u);
+    EXPECT_EQ(plain.text, "ok!");
+    EXPECT_EQ(coloured.flushes + plain.flushes, 0u);
 }
 
 TEST(NameColumn, WidthComesFromTheLongestBenchmarkName) {
