@@ -72,7 +72,7 @@ class ParallelRun {
         running_.push_back({position, Clock::now() + slow_after_});
         const TestDescriptor& test = tests_[position];
         sink_.on_event(StartedEvent{&test});
-        threads_[position] = run_one_test(options_, test, position, ignoring(options_, test),
+        threads_[position] = run_one_test(shared_options_, test, position, ignoring(options_, test),
                                           Placement::OwnThread, queue_);
     }
 
@@ -109,6 +109,8 @@ class ParallelRun {
     }
 
     const RunOptions& options_;
+    const std::shared_ptr<const RunOptions> shared_options_ =
+        std::make_shared<const RunOptions>(options_);
     const std::vector<TestDescriptor>& tests_;
     EventSink& sink_;
     const std::uint64_t workers_;
@@ -126,11 +128,12 @@ class ParallelRun {
 void run_serially(const RunOptions& options, const std::vector<TestDescriptor>& tests,
                   EventSink& sink) {
     const auto queue = std::make_shared<ResultQueue>();
+    const auto shared_options = std::make_shared<const RunOptions>(options);
     for (std::size_t position = 0; position < tests.size(); ++position) {
         const TestDescriptor& test = tests[position];
         sink.on_event(StartedEvent{&test});
-        run_one_test(options, test, position, ignoring(options, test), Placement::CallingThread,
-                     queue);
+        run_one_test(shared_options, test, position, ignoring(options, test),
+                     Placement::CallingThread, queue);
         sink.on_event(FinishedEvent{queue->take().result});
     }
 }

@@ -82,8 +82,9 @@ FinishedTest run_attempts(const RunOptions& options, const TestDescriptor& test)
 
 }  // namespace
 
-std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
-                                       std::size_t position, Ignoring ignoring, Placement placement,
+std::optional<TestThread> run_one_test(const std::shared_ptr<const RunOptions>& options,
+                                       const TestDescriptor& test, std::size_t position,
+                                       Ignoring ignoring, Placement placement,
                                        const std::shared_ptr<ResultQueue>& queue) {
     if (test.ignored || ignoring == Ignoring::Forced) {
         queue->put({position, FinishedTest{.descriptor = test,
@@ -91,14 +92,14 @@ std::optional<TestThread> run_one_test(const RunOptions& options, const TestDesc
         return std::nullopt;
     }
     if (placement == Placement::CallingThread) {
-        queue->put({position, run_attempts(options, test)});
+        queue->put({position, run_attempts(*options, test)});
         return std::nullopt;
     }
-    // The thread gets its own copies: the run may end (and its options go away) before an
-    // abandoned thread does.
-    return TestThread(std::string(test.name), options.test_stack_size,
+    // The thread gets its own copy of the test and shares the options: the run may end before
+    // an abandoned thread does.
+    return TestThread(std::string(test.name), options->test_stack_size,
                       [options, test, position, queue] {
-                          queue->put({position, run_attempts(options, test)});
+                          queue->put({position, run_attempts(*options, test)});
                       });
 }
 

@@ -25,8 +25,11 @@ enum class Placement { CallingThread, OwnThread };
 // Runs one test and puts exactly one result, tagged with `position`, into `queue`. An ignored
 // test is finished at once on the calling thread. Otherwise, on its own thread the test starts
 // on a new thread, which is returned at once; on the calling thread it has finished on return.
-std::optional<TestThread> run_one_test(const RunOptions& options, const TestDescriptor& test,
-                                       std::size_t position, Ignoring ignoring, Placement placement,
+// The options are shared with the test's thread, which may outlive the run when the report
+// fails: one copy for the whole run rather than one per test.
+std::optional<TestThread> run_one_test(const std::shared_ptr<const RunOptions>& options,
+                                       const TestDescriptor& test, std::size_t position,
+                                       Ignoring ignoring, Placement placement,
                                        const std::shared_ptr<ResultQueue>& queue);
 
 }  // namespace flatland::harness::detail

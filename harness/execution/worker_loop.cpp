@@ -66,8 +66,8 @@ bool run_as_worker(const RunOptions& options, const std::vector<TestDescriptor>&
     // The supervisor reports crashes; retries are its to run too, since a crash may need one.
     CrashHandling::set_report_to_standard_error(false);
     CrashHandling::set_listener(&send_crash_frame, nullptr);
-    RunOptions worker_options = options;
-    worker_options.retries = 0;
+    auto worker_options = std::make_shared<RunOptions>(options);
+    worker_options->retries = 0;
     // Tests run where the in-process run would put them: on threads of their own when several
     // run at once.
     const Placement placement =
