@@ -15,3 +15,4 @@ build/default/bench/library/flatland-bench --table
 bench/harness/run_harness_bench.sh build/default
 bench/peers/run_peers_bench.sh build/default
 bench/compile/run_compile_bench.sh build/default
+bench/scale/run_scale_bench.sh build/default

@@ -26,8 +26,9 @@ fi
 
 flatland=$build_dir/bench/harness/flatland-harness-bench
 gtest=$build_dir/bench/harness/gtest-harness-bench
+thread_floor=$build_dir/bench/harness/named-thread-floor
 time_program=/usr/bin/time
-for program in "$flatland" "$gtest" "$time_program"; do
+for program in "$flatland" "$gtest" "$thread_floor" "$time_program"; do
     if [[ ! -x $program ]]; then
         echo "$0: $program is missing (build the benchmarks; GNU time is package 'time')" >&2
         exit 1
@@ -113,6 +114,7 @@ for ((run = 1; run <= runs; run++)); do
     measure trivial_serial trivial "$trivial_count" "$flatland" --test-threads 1
     measure trivial_baseline trivial "$trivial_count" "$gtest"
     measure trivial_threads trivial "$trivial_count" "$flatland" --test-threads 2
+    measure thread_floor trivial "$trivial_count" "$thread_floor"
     measure cpu_serial cpu "$cpu_count" "$flatland" --test-threads 1
     measure cpu_baseline cpu "$cpu_count" "$gtest"
     measure cpu_threads cpu "$cpu_count" "$flatland" --test-threads 2
@@ -133,6 +135,11 @@ cpu="$(with_thousands "$cpu_count") × $((spin_us / 1000)) ms CPU tests"
 row "harness, $trivial, serial, wall" trivial_serial.wall trivial_baseline.wall 1.0 wall
 row "harness, $cpu, 2 threads, wall" cpu_threads.wall cpu_baseline.wall 0.6 wall
 row "harness, $trivial, 2 threads, wall" trivial_threads.wall trivial_baseline.wall - wall
+# A new named thread for every test is the rule; its cost alone, without any test, is the floor.
+row "harness, $trivial, 2 threads against serial, wall" \
+    trivial_threads.wall trivial_serial.wall 2.0 wall
+row "harness, $trivial, 2 threads against their bare named threads, wall" \
+    trivial_threads.wall thread_floor.wall - wall
 row "harness, $cpu, serial, wall" cpu_serial.wall cpu_baseline.wall - wall
 row "harness, $trivial, serial, peak memory" trivial_serial.memory trivial_baseline.memory - memory
 row "harness, $trivial, 2 threads, isolated against in-process, wall" \
