@@ -171,14 +171,29 @@ TEST(ProcessIsolation, ReportsTheSameAsTheInProcessRun) {
             }
             arguments.insert(arguments.end(), {"--test-threads", threads});
             const testing::ScratchDirectory scratch;
+            // Each mode also writes its JUnit file, and leaves no process behind (death
+            // checks start children).
             const auto run_in = [&](const std::string& isolation) {
+                const std::string files = scratch.path() + "/" + isolation;
                 std::vector<std::string> with_log = arguments;
-                with_log.insert(with_log.end(), {"--logfile", scratch.path() + "/" + isolation});
-                auto result =
-                    run(isolation_fixture_exe, with_log,
-                        {{"FLATLAND_TEST_ISOLATION", isolation}, {"FLATLAND_TEST_RETRIES", "1"}});
+                with_log.insert(with_log.end(), {"--logfile", files + ".log"});
+                const std::string marker = unique_marker();
+                auto result = run(
+                    isolation_fixture_exe, with_log,
+                    {{"FLATLAND_TEST_ISOLATION", isolation},
+                     {"FLATLAND_TEST_RETRIES", "1"},
+                     {"XML_OUTPUT_FILE", files + ".xml"},
+                     {"FLATLAND_FIXTURE_FLAKY_FILE", files + ".flaky"},
+                     {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}});
                 result.out = mask_locations(result.out);
-                return std::pair{result, testing::read_file(scratch.path() + "/" + isolation)};
+                EXPECT_EQ(processes_marked(marker), std::vector<std::string>{}) << where;
+                expect_well_formed(files + ".xml");
+                EXPECT_EQ(xpath(files + ".xml", "string(/testsuites/@tests)"), "5") << where;
+                EXPECT_EQ(xpath(files + ".xml", "string(/testsuites/@failures)"), "2") << where;
+                EXPECT_EQ(xpath(files + ".xml", "count(//testcase[@name='flaky']/flakyFailure)"),
+                          "1")
+                    << where;
+                return std::pair{result, testing::read_file(files + ".log")};
             };
             const auto [in_process, in_process_log] = run_in("thread");
             const auto [isolated, isolated_log] = run_in("process");
