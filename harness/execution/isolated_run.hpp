@@ -1,7 +1,7 @@
 #pragma once
 
-// The run of an isolated process: it supervises workers, each a process of its own that runs
-// one test at a time, and tells the report the same events that the in-process run would, so
+// An isolated run: this process supervises workers, each a process of its own that runs one
+// test at a time, and tells the report the same events that the in-process run would, so
 // that the reports read the same. A test that crashes, exits or aborts takes only its worker
 // with it: the test fails with the cause and the crash report, and a new worker takes the
 // tests that remain. A test that runs past the time limit is killed with every process in its
