@@ -49,7 +49,15 @@ inline constexpr std::string_view xml_output_file_variable = "XML_OUTPUT_FILE";
 // annotations.
 inline constexpr std::string_view github_actions_variable = "GITHUB_ACTIONS";
 
-// All of the above, for tests that run the executables in an environment of their own.
+// Those of the harness's own that decide how a test runs in its process; a worker of an isolated
+// run keeps them, so that its tests run as the in-process run's would.
+inline constexpr std::array test_run_variables = {
+    nocapture_variable,        test_threads_variable,       unit_time_variable,
+    integration_time_variable, documentation_time_variable, min_stack_variable,
+};
+
+// All of the above, for tests that run the executables in an environment of their own, and for
+// the processes that this program starts as itself.
 inline constexpr std::array harness_variables = {
     nocapture_variable,
     test_threads_variable,

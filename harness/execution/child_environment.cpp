@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "cli/environment_variables.hpp"
+
 extern char** environ;
 
 namespace flatland::harness::detail {
 
-std::vector<std::string> environment_without(std::span<const std::string_view> removed,
-                                             std::string added) {
+std::vector<std::string> child_environment(std::span<const std::string_view> kept,
+                                           std::string added) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const std::string_view name = variable.substr(0, variable.find('='));
-        if (std::find(removed.begin(), removed.end(), name) == removed.end()) {
+        const bool removed = std::find(harness_variables.begin(), harness_variables.end(), name) !=
+                                 harness_variables.end() &&
+                             std::find(kept.begin(), kept.end(), name) == kept.end();
+        if (!removed) {
             variables.emplace_back(variable);
         }
     }

@@ -10,10 +10,10 @@
 
 namespace flatland::harness::detail {
 
-// This process's environment without the variables `removed`, and with `added`
-// ("NAME=value").
-std::vector<std::string> environment_without(std::span<const std::string_view> removed,
-                                             std::string added);
+// This process's environment without the harness's variables (harness_variables) but those
+// `kept`, and with `added` ("NAME=value").
+std::vector<std::string> child_environment(std::span<const std::string_view> kept,
+                                           std::string added);
 
 // The NULL-terminated array of pointers that execve and posix_spawn take; valid while `texts`
 // is unchanged.

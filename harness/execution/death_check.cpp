@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,12 +40,10 @@ thread_local ScopeState scope;
 
 // The environment of the child: the parent's, without what makes a run write reports, protocol
 // files or annotations, or run its tests otherwise, and with the check's number.
-std::vector<std::string> child_environment(std::uint64_t ordinal) {
-    std::vector<std::string_view> removed;
-    std::copy_if(harness_variables.begin(), harness_variables.end(), std::back_inserter(removed),
-                 [](std::string_view name) { return name != min_stack_variable; });
-    return environment_without(removed,
-                               std::string(death_child_variable) + "=" + std::to_string(ordinal));
+std::vector<std::string> death_child_environment(std::uint64_t ordinal) {
+    constexpr std::array kept = {min_stack_variable};
+    return child_environment(kept,
+                             std::string(death_child_variable) + "=" + std::to_string(ordinal));
 }
 
 struct ChildEnd {
@@ -63,7 +61,7 @@ std::optional<ChildEnd> run_child(std::string_view test_name, std::uint64_t ordi
     std::vector<std::string> arguments = {"/proc/self/exe",    "-Z",      "unstable-options",
                                           "--include-ignored", "--exact", std::string(test_name),
                                           "--test-threads",    "1",       "--nocapture"};
-    std::vector<std::string> environment = child_environment(ordinal);
+    std::vector<std::string> environment = death_child_environment(ordinal);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

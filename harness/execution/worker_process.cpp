@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -20,23 +19,6 @@
 
 namespace flatland::harness::detail {
 namespace {
-
-// Only the supervisor filters, shards, retries, writes reports and annotations, and touches the
-// runner's files; a worker runs what it is sent, in its own process.
-constexpr std::array removed_from_workers = {
-    retries_variable,
-    isolation_variable,
-    timeout_variable,
-    death_child_variable,
-    worker_variable,
-    total_shards_variable,
-    shard_index_variable,
-    shard_status_file_variable,
-    premature_exit_file_variable,
-    test_filter_variable,
-    xml_output_file_variable,
-    github_actions_variable,
-};
 
 // Above the descriptors a process starts with, so that placing it at worker_socket_descriptor
 // in the child never overwrites another of the actions' sources.
@@ -64,8 +46,10 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::vector<std::string>
     }
     std::vector<std::string> argument_texts{"/proc/self/exe"};
     argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+    // Only the supervisor filters, shards, retries, writes reports and annotations, and touches
+    // the runner's files; a worker runs what it is sent as the in-process run would.
     std::vector<std::string> environment =
-        environment_without(removed_from_workers, std::string(worker_variable) + "=1");
+        child_environment(test_run_variables, std::string(worker_variable) + "=1");
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
