@@ -10,6 +10,7 @@
 # tables are tiny and every program runs once: it only proves that everything works.
 # Needs only bash, awk, sort, coreutils and GNU time.
 set -euo pipefail
+source "$(dirname "$0")/../table_row.sh"
 
 usage() {
     echo "usage: $0 <build dir> [--smoke]" >&2
@@ -83,27 +84,8 @@ median() {
 
 # row <measure> <flatland list> <GoogleTest list> <target ratio or -> <wall|memory>
 row() {
-    awk -v measure="$1" -v flatland="$(median "$2")" -v baseline="$(median "$3")" \
-        -v target="$4" -v unit="$5" 'BEGIN {
-        if (unit == "memory") {
-            shown_flatland = sprintf("%.1f MB", flatland / 1024)
-            shown_baseline = sprintf("%.1f MB", baseline / 1024)
-        } else {
-            shown_flatland = sprintf("%.3f s", flatland)
-            shown_baseline = sprintf("%.3f s", baseline)
-        }
-        # Both at zero (below the clock resolution, as in smoke runs) count as equal.
-        ratio = baseline > 0 ? flatland / baseline : (flatland > 0 ? 1e9 : 1)
-        shown_ratio = sprintf("%.2f", ratio)
-        if (target == "-") {
-            met = "-"
-        } else {
-            met = shown_ratio + 0 <= target + 0 ? "yes" : "no"
-            target = "<= " target
-        }
-        printf "| %s | %s | %s | %s | %s | %s |\n", measure, shown_flatland, shown_baseline,
-               shown_ratio, target, met
-    }'
+    table_row "$1" "$(median "$2")" "$(median "$3")" \
+        "$([[ $5 == memory ]] && echo kilobytes || echo seconds)" "$4"
 }
 
 with_thousands() {

@@ -28,6 +28,7 @@
 # Scratch files go to <build dir>/scale-bench. Needs bash, awk, coreutils, cmake, ninja, g++ and
 # GoogleTest's development package.
 set -euo pipefail
+source "$(dirname "$0")/../table_row.sh"
 
 usage() {
     echo "usage: $0 <build dir> [--smoke | --tests N]" >&2
@@ -177,21 +178,7 @@ median() {
 
 # row <measure> <flatland seconds> <baseline seconds> <target ratio or ->
 row() {
-    awk -v measure="$1" -v flatland="$2" -v baseline="$3" -v target="$4" 'BEGIN {
-        shown_flatland = sprintf("%.3f s", flatland)
-        shown_baseline = sprintf("%.3f s", baseline)
-        # Both at zero (below the clock resolution) count as equal.
-        ratio = baseline > 0 ? flatland / baseline : (flatland > 0 ? 1e9 : 1)
-        shown_ratio = sprintf("%.2f", ratio)
-        if (target == "-") {
-            met = "-"
-        } else {
-            met = shown_ratio + 0 <= target + 0 ? "yes" : "no"
-            target = "<= " target
-        }
-        printf "| %s | %s | %s | %s | %s | %s |\n", measure, shown_flatland, shown_baseline,
-               shown_ratio, target, met
-    }'
+    table_row "$1" "$2" "$3" seconds "$4"
 }
 
 with_thousands() {
