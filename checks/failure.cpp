@@ -2,12 +2,15 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <optional>
 #include <typeinfo>
@@ -257,6 +260,35 @@ std::string describe_current_exception() {
     return text;
 }
 
+struct HeldFailure {
+    std::string text;
+};
+
+namespace {
+
+// The failures of checks whose reporters have not run yet: one at a time, unless a check
+// fails while another failed check's message is built. One whose message threw stays until
+// the thread ends.
+thread_local std::list<HeldFailure> held_failures;
+
+std::string take_failure(CheckResult failure) {
+    const auto held = std::find_if(held_failures.rbegin(), held_failures.rend(),
+                                   [&](const HeldFailure& each) { return &each == failure; });
+    std::string text = std::move(held->text);
+    held_failures.erase(std::next(held).base());
+    return text;
+}
+
+}  // namespace
+
+CheckResult hold_failure(std::string text) {
+    return &held_failures.emplace_back(HeldFailure{std::move(text)});
+}
+
+CheckResult hold_failure(const char* text) {
+    return hold_failure(std::string(text));
+}
+
 CheckResult throws_failure(std::string_view expression, std::string_view expected,
                            std::string_view thrown) {
     std::string message = "assertion failed: `";
@@ -267,7 +299,7 @@ CheckResult throws_failure(std::string_view expression, std::string_view expecte
     message += expected;
     message += "\n   thrown: ";
     message += thrown;
-    return CheckResult(std::move(message));
+    return hold_failure(std::move(message));
 }
 
 CheckResult no_throw_failure(std::string_view expression, std::string_view thrown) {
@@ -275,13 +307,13 @@ CheckResult no_throw_failure(std::string_view expression, std::string_view throw
     message += expression;
     message += "` throws nothing\n thrown: ";
     message += thrown;
-    return CheckResult(std::move(message));
+    return hold_failure(std::move(message));
 }
 
 namespace {
 
-std::string with_message(std::string_view head, const Message& message) {
-    std::string text(head);
+std::string with_message(CheckResult failure, const Message& message) {
+    std::string text = take_failure(failure);
     if (!message.text().empty()) {
         text += ": ";
         text += message.text();
@@ -299,12 +331,20 @@ void fail_check(std::string_view message, Location where) {
     fail(message, where);
 }
 
+void FatalCheck::operator=(MessageStart) const {
+    fail_check(take_failure(failure), where);
+}
+
 void FatalCheck::operator=(const Message& message) const {
-    fail_check(with_message(head, message), where);
+    fail_check(with_message(failure, message), where);
+}
+
+void NonFatalCheck::operator=(MessageStart) const {
+    record_failure(take_failure(failure), where);
 }
 
 void NonFatalCheck::operator=(const Message& message) const {
-    record_failure(with_message(head, message), where);
+    record_failure(with_message(failure, message), where);
 }
 
 TearDownScope::TearDownScope() noexcept {

@@ -93,8 +93,8 @@ std::optional<ChildEnd> run_child(std::string_view test_name, std::uint64_t ordi
 }
 
 core::detail::CheckResult failure(std::string_view statement_text, const std::string& what) {
-    return core::detail::CheckResult("assertion failed: `" + std::string(statement_text) +
-                                     "` dies\n" + what);
+    return core::detail::hold_failure("assertion failed: `" + std::string(statement_text) +
+                                      "` dies\n" + what);
 }
 
 // In the child, at the check it was started for: the statement alone, then the end.
@@ -142,7 +142,7 @@ core::detail::CheckResult check_dies(void (*statement)(void*), void* context,
         if (ordinal == target) {
             run_statement_and_end(statement, context);
         }
-        return core::detail::CheckResult();
+        return nullptr;
     }
     const std::optional<ChildEnd> end = run_child(scope.test_name, ordinal);
     if (!end) {
@@ -167,7 +167,7 @@ core::detail::CheckResult check_dies(void (*statement)(void*), void* context,
                                            "contain `" +
                                            std::string(expected_text) + "`:\n" + written);
     }
-    return core::detail::CheckResult();
+    return nullptr;
 }
 
 }  // namespace flatland::harness::detail

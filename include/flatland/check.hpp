@@ -34,32 +34,30 @@
 
 namespace flatland::core::detail {
 
-// The outcome of evaluating a check: nothing while it holds, the first lines of its failure
-// message otherwise. A pointer, so that the passing path stores and tests a single null.
-class CheckResult {
-  public:
-    CheckResult() noexcept = default;
-    explicit CheckResult(std::string text) : text_(new std::string(std::move(text))) {}
-    CheckResult(CheckResult&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
-    CheckResult& operator=(CheckResult&&) = delete;
-    ~CheckResult() { delete text_; }
+// The first lines of a failed check's message, held for its thread from when the check fails
+// until the check's reporter takes them (a check that fails inside another's message holds
+// its own).
+struct HeldFailure;
 
-    explicit operator bool() const noexcept { return text_ == nullptr; }
-    const std::string& text() const noexcept { return *text_; }
+// The outcome of evaluating a check: null while it holds. A bare pointer, so that a check's
+// passing path has nothing to destroy and no clean-up to emit, which is most of what a check
+// costs to compile without optimisation.
+using CheckResult = const HeldFailure*;
 
-  private:
-    std::string* text_ = nullptr;
-};
+[[gnu::cold]] CheckResult hold_failure(std::string text);
+[[gnu::cold]] CheckResult hold_failure(const char* text);
 
 // The two operands of a comparison, bound in a braced initialiser so that the left one is
-// evaluated first. Only ever a temporary inside the check's full-expression.
+// evaluated first. Only ever a temporary inside the check's full-expression. An aggregate, so
+// that binding them is no call when nothing is inlined.
 template <class Left, class Right>
 struct Operands {
-    constexpr Operands(const Left& left_, const Right& right_) noexcept
-        : left(left_), right(right_) {}
     const Left& left;
     const Right& right;
 };
+
+template <class Left, class Right>
+Operands(const Left&, const Right&) -> Operands<Left, Right>;
 
 // How a failing check hands an operand to its cold path: small trivially copyable values by
 // value, everything else by reference. A reference would take the operand's address, and an
@@ -72,8 +70,8 @@ using Operand = std::conditional_t<!std::is_array_v<T> && std::is_trivially_copy
 template <class T>
 inline constexpr bool is_compared_integer =
     std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
-    !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
-    !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+    !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+    !std::is_same_v<T, char32_t>;
 
 template <class T>
 inline constexpr bool is_c_string =
@@ -109,19 +107,19 @@ struct NotEqual {
     }
 };
 
-#define FLATLAND_DETAIL_ORDERING(Name, op, integer_compare)                      \
-    struct Name {                                                                \
-        static constexpr std::string_view symbol = #op;                          \
-        template <class L, class R>                                              \
-        static constexpr bool holds(const L& left, const R& right) {             \
-            if constexpr (is_compared_integer<L> && is_compared_integer<R>) {    \
-                return std::integer_compare(left, right);                        \
-            } else if constexpr (is_c_string<L> && is_c_string<R>) {            \
-                return compare_c_strings(left, right) op 0;                      \
-            } else {                                                             \
-                return static_cast<bool>(left op right);                         \
-            }                                                                    \
-        }                                                                        \
+#define FLATLAND_DETAIL_ORDERING(Name, op, integer_compare)                   \
+    struct Name {                                                             \
+        static constexpr std::string_view symbol = #op;                       \
+        template <class L, class R>                                           \
+        static constexpr bool holds(const L& left, const R& right) {          \
+            if constexpr (is_compared_integer<L> && is_compared_integer<R>) { \
+                return std::integer_compare(left, right);                     \
+            } else if constexpr (is_c_string<L> && is_c_string<R>) {          \
+                return compare_c_strings(left, right) op 0;                   \
+            } else {                                                          \
+                return static_cast<bool>(left op right);                      \
+            }                                                                 \
+        }                                                                     \
     };
 FLATLAND_DETAIL_ORDERING(Less, <, cmp_less)
 FLATLAND_DETAIL_ORDERING(LessEqual, <=, cmp_less_equal)
@@ -136,28 +134,27 @@ std::string comparison_message(std::string_view symbol, std::string_view left,
 template <class Comparison, class Left, class Right>
 [[gnu::cold, gnu::noinline]] CheckResult describe_comparison(Operand<Left> left,
                                                              Operand<Right> right) {
-    return CheckResult(comparison_message(Comparison::symbol, text_form(left), text_form(right)));
+    return hold_failure(comparison_message(Comparison::symbol, text_form(left), text_form(right)));
 }
 
 template <class Comparison, class Left, class Right>
-[[nodiscard, gnu::always_inline]] inline CheckResult compare(
-    const Operands<Left, Right>& operands) {
+[[nodiscard]] inline CheckResult compare(const Operands<Left, Right>& operands) {
     if (Comparison::holds(operands.left, operands.right)) [[likely]] {
-        return CheckResult();
+        return nullptr;
     }
     return describe_comparison<Comparison, Left, Right>(operands.left, operands.right);
 }
 
-std::string near_message(std::string_view left, std::string_view right,
-                         std::string_view tolerance, std::string_view difference);
+std::string near_message(std::string_view left, std::string_view right, std::string_view tolerance,
+                         std::string_view difference);
 
 // Shows the operands as written, not as converted for the comparison.
 template <class Left, class Right, class Tolerance, class Difference>
 [[gnu::cold, gnu::noinline]] CheckResult describe_distance(Left left, Right right,
                                                            Tolerance tolerance,
                                                            Difference difference) {
-    return CheckResult(near_message(text_form(left), text_form(right), text_form(tolerance),
-                                    text_form(difference)));
+    return hold_failure(near_message(text_form(left), text_form(right), text_form(tolerance),
+                                     text_form(difference)));
 }
 
 template <class Left, class Right, class Tolerance>
@@ -172,7 +169,7 @@ template <class Left, class Right, class Tolerance>
     const Common difference = std::abs(left - right);
     // Equal values are near even when infinite; a NaN is near nothing.
     if (left == right || difference <= static_cast<Common>(tolerance)) [[likely]] {
-        return CheckResult();
+        return nullptr;
     }
     return describe_distance<Left, Right, Tolerance, Common>(operands.left, operands.right,
                                                              tolerance, difference);
@@ -191,7 +188,7 @@ template <class Expected, class Expression>
     try {
         expression();
     } catch (const Expected&) {
-        return CheckResult();
+        return nullptr;
     } catch (const CheckFailure&) {
         // A check inside the expression failed: that failure ends the test, not this check.
         throw;
@@ -213,36 +210,38 @@ template <class Expression>
     } catch (...) {
         return no_throw_failure(expression_text, describe_current_exception());
     }
-    return CheckResult();
+    return nullptr;
 }
 
-// The end of a failed check: its message, with the streamed text after ": ", reported as the
-// check's kind demands. Assigned from the streamed message, which binds tighter than `=`; out
-// of line, so that the passing path holds no more than the call.
+// The end of a failed check: its held failure, with the streamed text after ": ", reported as
+// the check's kind demands. Assigned from the streamed message, which binds tighter than `=`;
+// out of line, so that the failing branch holds no more than the call.
 struct FatalCheck {
-    std::string_view head;
-    Location where;
+    CheckResult failure;
+    SourceSite where;
+    [[gnu::cold, gnu::noinline]] void operator=(MessageStart) const;
     [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
 
 struct NonFatalCheck {
-    std::string_view head;
-    Location where;
+    CheckResult failure;
+    SourceSite where;
+    [[gnu::cold, gnu::noinline]] void operator=(MessageStart) const;
     [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
 
 }  // namespace flatland::core::detail
 
 // `switch` keeps a caller's `if (...) FLATLAND_ASSERT(...); else ...` meaning what it says.
-#define FLATLAND_DETAIL_CHECK(result_expression, Reporter)                                \
-    switch (0)                                                                            \
-    case 0:                                                                               \
-    default:                                                                              \
-        if (const ::flatland::core::detail::CheckResult flatland_result_ =               \
-                result_expression) {                                                      \
-        } else                                                                            \
-            ::flatland::core::detail::Reporter{flatland_result_.text(), FLATLAND_HERE} = \
-                ::flatland::core::detail::Message()
+#define FLATLAND_DETAIL_CHECK(result_expression, Reporter)                                     \
+    switch (0)                                                                                 \
+    case 0:                                                                                    \
+    default:                                                                                   \
+        if (const ::flatland::core::detail::CheckResult flatland_failure_ = result_expression; \
+            flatland_failure_ == nullptr) [[likely]] {                                         \
+        } else                                                                                 \
+            ::flatland::core::detail::Reporter{flatland_failure_, FLATLAND_SITE} =             \
+                ::flatland::core::detail::MessageStart()
 
 #define FLATLAND_DETAIL_CONDITION(Reporter, ...)                                           \
     switch (0)                                                                             \
@@ -250,29 +249,29 @@ struct NonFatalCheck {
     default:                                                                               \
         if (static_cast<bool>(__VA_ARGS__)) [[likely]] {                                   \
         } else                                                                             \
-            ::flatland::core::detail::Reporter{"assertion failed: " #__VA_ARGS__,          \
-                                               FLATLAND_HERE} = ::flatland::core::detail::Message()
+            ::flatland::core::detail::Reporter{                                            \
+                ::flatland::core::detail::hold_failure("assertion failed: " #__VA_ARGS__), \
+                FLATLAND_SITE} = ::flatland::core::detail::MessageStart()
 
-#define FLATLAND_DETAIL_COMPARE(Comparison, Reporter, left, right)                       \
+#define FLATLAND_DETAIL_COMPARE(Comparison, Reporter, left, right)                                 \
     FLATLAND_DETAIL_CHECK(::flatland::core::detail::compare<::flatland::core::detail::Comparison>( \
-                              ::flatland::core::detail::Operands{(left), (right)}),       \
+                              ::flatland::core::detail::Operands{(left), (right)}),                \
                           Reporter)
 
-#define FLATLAND_DETAIL_NEAR(Reporter, left, right, tolerance)                                \
-    FLATLAND_DETAIL_CHECK(::flatland::core::detail::compare_near(                             \
+#define FLATLAND_DETAIL_NEAR(Reporter, left, right, tolerance)                                 \
+    FLATLAND_DETAIL_CHECK(::flatland::core::detail::compare_near(                              \
                               ::flatland::core::detail::Operands{(left), (right)}, tolerance), \
                           Reporter)
 
-#define FLATLAND_DETAIL_THROWS(Reporter, expression, ...)                                  \
-    FLATLAND_DETAIL_CHECK(                                                                 \
-        ::flatland::core::detail::check_throws<__VA_ARGS__>(                               \
-            [&] { static_cast<void>(expression); }, #expression, #__VA_ARGS__),           \
-        Reporter)
+#define FLATLAND_DETAIL_THROWS(Reporter, expression, ...)                                         \
+    FLATLAND_DETAIL_CHECK(::flatland::core::detail::check_throws<__VA_ARGS__>(                    \
+                              [&] { static_cast<void>(expression); }, #expression, #__VA_ARGS__), \
+                          Reporter)
 
 // The expression may hold commas of its own, as a lambda or a braced initialiser does.
-#define FLATLAND_DETAIL_NO_THROW(Reporter, ...)                                              \
-    FLATLAND_DETAIL_CHECK(::flatland::core::detail::check_no_throw(                           \
-                              [&] { static_cast<void>(__VA_ARGS__); }, #__VA_ARGS__),        \
+#define FLATLAND_DETAIL_NO_THROW(Reporter, ...)                                       \
+    FLATLAND_DETAIL_CHECK(::flatland::core::detail::check_no_throw(                   \
+                              [&] { static_cast<void>(__VA_ARGS__); }, #__VA_ARGS__), \
                           Reporter)
 
 #define FLATLAND_ASSERT(...) FLATLAND_DETAIL_CONDITION(FatalCheck, __VA_ARGS__)
@@ -297,8 +296,7 @@ struct NonFatalCheck {
 #define FLATLAND_EXPECT_LT(left, right) FLATLAND_DETAIL_COMPARE(Less, NonFatalCheck, left, right)
 #define FLATLAND_EXPECT_LE(left, right) \
     FLATLAND_DETAIL_COMPARE(LessEqual, NonFatalCheck, left, right)
-#define FLATLAND_EXPECT_GT(left, right) \
-    FLATLAND_DETAIL_COMPARE(Greater, NonFatalCheck, left, right)
+#define FLATLAND_EXPECT_GT(left, right) FLATLAND_DETAIL_COMPARE(Greater, NonFatalCheck, left, right)
 #define FLATLAND_EXPECT_GE(left, right) \
     FLATLAND_DETAIL_COMPARE(GreaterEqual, NonFatalCheck, left, right)
 #define FLATLAND_EXPECT_NEAR(left, right, tolerance) \

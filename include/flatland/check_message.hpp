@@ -42,4 +42,15 @@ class Message {
     std::string text_;
 };
 
+// What a failed check's `<<` starts from: empty, so that a check without a message builds
+// nothing and has nothing to destroy.
+struct MessageStart {};
+
+template <class T>
+Message operator<<(MessageStart, const T& part) {
+    Message message;
+    message << part;
+    return message;
+}
+
 }  // namespace flatland::core::detail

@@ -284,6 +284,33 @@ TEST(Check, StreamedMessageIsNotEvaluatedWhileTheCheckHolds) {
     EXPECT_EQ(built, 0);
 }
 
+// A failed check's text waits for its message to be built: a check failing inside that
+// message, or a message that throws, leaves every failure with its own text.
+TEST(Check, FailureInsideAFailedChecksMessageKeepsEachText) {
+    auto failing_inside = [] {
+        FLATLAND_EXPECT_EQ(3, 4);
+        return "inner done";
+    };
+    auto throwing = []() -> int { throw std::runtime_error("no message"); };
+    const auto recorded = capture_recorded([&] {
+        FLATLAND_EXPECT_EQ(1, 2) << failing_inside();
+        try {
+            FLATLAND_EXPECT(false) << throwing();
+        } catch (const std::runtime_error&) {
+        }
+        FLATLAND_EXPECT_NE(5, 5) << "last";
+    });
+    ASSERT_TRUE(recorded.first);
+    EXPECT_EQ(recorded.first->message, comparison("==", "3", "4"));
+    const std::string& reports = recorded.reports;
+    const std::size_t outer = reports.find(comparison("==", "1", "2") + ": inner done'");
+    const std::size_t last = reports.find(comparison("!=", "5", "5") + ": last'");
+    EXPECT_LT(reports.find(comparison("==", "3", "4") + "'"), outer) << reports;
+    EXPECT_LT(outer, last) << reports;
+    EXPECT_NE(last, std::string::npos) << reports;
+    EXPECT_EQ(reports.find("assertion failed: false"), std::string::npos) << reports;
+}
+
 // A check stays one statement: an `else` after it belongs to the caller's `if`.
 TEST(Check, CheckIsOneStatementInsideIfElse) {
     int branch = 0;
