@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in release mode, runs the library and harness benchmarks,
 # then the checks' throughput and the compile times against GoogleTest, Catch2 and doctest, and
-# prints one table: measure, flatland, baseline, ratio, target, met.
+# the large-suite benchmark, and prints one table: measure, flatland, baseline, ratio, target,
+# met.
+#
+#   scripts/bench.sh [part ...]
+#
+# Parts: library, harness, peers, compile, scale; all of them, in that order, by default. The
+# compile and scale parts take most of the time (about 50 and 30 minutes on 2 cores), so the
+# quick parts can be run on their own, repeatedly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+all_parts=(library harness peers compile scale)
+parts=("$@")
+if [[ ${#parts[@]} -eq 0 ]]; then
+    parts=("${all_parts[@]}")
+fi
+for part in "${parts[@]}"; do
+    if [[ " ${all_parts[*]} " != *" $part "* ]]; then
+        echo "usage: $0 [part ...], parts: ${all_parts[*]}" >&2
+        exit 2
+    fi
+done
 
 scripts/setup.sh
 cmake --preset default >/dev/null
@@ -11,8 +30,9 @@ cmake --build --preset default >/dev/null
 
 echo "| measure | flatland | baseline | ratio | target | met |"
 echo "|---|---|---|---|---|---|"
-build/default/bench/library/flatland-bench --table
-bench/harness/run_harness_bench.sh build/default
-bench/peers/run_peers_bench.sh build/default
-bench/compile/run_compile_bench.sh build/default
-bench/scale/run_scale_bench.sh build/default
+for part in "${parts[@]}"; do
+    case $part in
+        library) build/default/bench/library/flatland-bench --table ;;
+        *) "bench/$part/run_${part}_bench.sh" build/default ;;
+    esac
+done
