@@ -39,8 +39,11 @@ const std::vector<Row>& rows() {
          std::nullopt},
         {"passing equality check vs bare comparison", "check/assert_eq/flatland",
          "check/assert_eq/bare", Measure::time, 1.05},
+        // The checked loop is the bare one plus the overflow branch, the least a checked
+        // multiply can add: 7 instructions per multiply against 6 (both loops disassembled),
+        // and two branches against one. The line is that instruction ratio.
         {"passing checked multiply vs bare multiply", "check/multiply/flatland",
-         "check/multiply/bare", Measure::time, 1.05},
+         "check/multiply/bare", Measure::time, 1.17},
         {"passing checked multiply vs bare multiply, each product feeding the next",
          "check/multiply_chain/flatland", "check/multiply_chain/bare", Measure::time, std::nullopt},
         {"`Grid2D::get` vs hand-indexed vector (range test included)", "grid_2d/get/flatland",
