@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Times the flatland harness against GoogleTest on the same generated test tables and prints
-# markdown rows: | measure | flatland | GoogleTest | ratio | target | met |
+# Times the flatland harness against GoogleTest, Catch2 and doctest, each under its own runner,
+# on the same generated test tables and prints markdown rows:
+# | measure | flatland | baseline (peer) | ratio | target | met |
 #
 #   run_harness_bench.sh <build dir> [--smoke]
 #
 # Every figure is the median of 7 runs of the whole process (wall time and peak resident memory
-# as GNU time reports them); flatland and GoogleTest runs alternate so that both see the same
-# noise of the machine. Both programs print their default report to /dev/null. With --smoke the
+# as GNU time reports them); the programs' runs alternate so that all see the same noise of the
+# machine. Every program prints its default report to /dev/null. Catch2's and doctest's programs
+# are built only where their headers are installed; without them, their rows say "not
+# installed". With --smoke the
 # tables are tiny and every program runs once: it only proves that everything works.
 # Needs only bash, awk, sort, coreutils and GNU time.
 set -euo pipefail
@@ -28,6 +31,8 @@ fi
 flatland=$build_dir/bench/harness/flatland-harness-bench
 gtest=$build_dir/bench/harness/gtest-harness-bench
 thread_floor=$build_dir/bench/harness/named-thread-floor
+catch2=$build_dir/bench/harness/catch2-harness-bench
+doctest=$build_dir/bench/harness/doctest-harness-bench
 time_program=/usr/bin/time
 for program in "$flatland" "$gtest" "$thread_floor" "$time_program"; do
     if [[ ! -x $program ]]; then
@@ -82,10 +87,23 @@ median() {
         END { print NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
-# row <measure> <flatland list> <GoogleTest list> <target ratio or -> <wall|memory>
+# row <measure> <flatland list> <baseline list> <target ratio or -> <wall|memory> [<peer>]
 row() {
     table_row "$1" "$(median "$2")" "$(median "$3")" \
-        "$([[ $5 == memory ]] && echo kilobytes || echo seconds)" "$4"
+        "$([[ $5 == memory ]] && echo kilobytes || echo seconds)" "$4" "${6:-}"
+}
+
+# peer_row <measure> <flatland list> <peer> <table> <target ratio or ->: against Catch2's or
+# doctest's run of <table>, or a row saying that the peer is not installed.
+peer_row() {
+    local shown
+    shown=$([[ $3 == catch2 ]] && echo Catch2 || echo doctest)
+    if [[ -x ${!3} ]]; then
+        row "$1" "$2" "$4_$3.wall" "$5" wall "$shown"
+    else
+        printf '| %s | %.3f s | not installed (%s) | - | %s | - |\n' "$1" "$(median "$2")" \
+            "$shown" "$([[ $5 == - ]] && echo - || echo "<= $5")"
+    fi
 }
 
 with_thousands() {
@@ -100,6 +118,12 @@ for ((run = 1; run <= runs; run++)); do
     measure cpu_serial cpu "$cpu_count" "$flatland" --test-threads 1
     measure cpu_baseline cpu "$cpu_count" "$gtest"
     measure cpu_threads cpu "$cpu_count" "$flatland" --test-threads 2
+    for peer in catch2 doctest; do
+        if [[ -x ${!peer} ]]; then
+            measure "trivial_$peer" trivial "$trivial_count" "${!peer}"
+            measure "cpu_$peer" cpu "$cpu_count" "${!peer}"
+        fi
+    done
     # Isolated: each test in a worker process; every crash costs a new worker.
     measure trivial_isolated trivial "$trivial_count" \
         env FLATLAND_TEST_ISOLATION=process "$flatland" --test-threads 2
@@ -114,16 +138,23 @@ done
 
 trivial="$(with_thousands "$trivial_count") trivial tests"
 cpu="$(with_thousands "$cpu_count") × $((spin_us / 1000)) ms CPU tests"
-row "harness, $trivial, serial, wall" trivial_serial.wall trivial_baseline.wall 1.0 wall
-row "harness, $cpu, 2 threads, wall" cpu_threads.wall cpu_baseline.wall 0.6 wall
-row "harness, $trivial, 2 threads, wall" trivial_threads.wall trivial_baseline.wall - wall
+# At or below the fastest peer: at or below each of them.
+row "harness, $trivial, serial, wall" trivial_serial.wall trivial_baseline.wall 1.0 wall GoogleTest
+peer_row "harness, $trivial, serial, wall" trivial_serial.wall catch2 trivial 1.0
+peer_row "harness, $trivial, serial, wall" trivial_serial.wall doctest trivial 1.0
+row "harness, $cpu, 2 threads, wall" cpu_threads.wall cpu_baseline.wall 0.6 wall GoogleTest
+peer_row "harness, $cpu, 2 threads, wall" cpu_threads.wall catch2 cpu 0.6
+peer_row "harness, $cpu, 2 threads, wall" cpu_threads.wall doctest cpu 0.6
+row "harness, $trivial, 2 threads, wall" trivial_threads.wall trivial_baseline.wall - wall \
+    GoogleTest
 # A new named thread for every test is the rule; its cost alone, without any test, is the floor.
 row "harness, $trivial, 2 threads against serial, wall" \
     trivial_threads.wall trivial_serial.wall 2.0 wall
 row "harness, $trivial, 2 threads against their bare named threads, wall" \
     trivial_threads.wall thread_floor.wall - wall
-row "harness, $cpu, serial, wall" cpu_serial.wall cpu_baseline.wall - wall
-row "harness, $trivial, serial, peak memory" trivial_serial.memory trivial_baseline.memory - memory
+row "harness, $cpu, serial, wall" cpu_serial.wall cpu_baseline.wall - wall GoogleTest
+row "harness, $trivial, serial, peak memory" trivial_serial.memory trivial_baseline.memory - \
+    memory GoogleTest
 row "harness, $trivial, 2 threads, isolated against in-process, wall" \
     trivial_isolated.wall trivial_threads.wall 2.0 wall
 row "harness, $cpu, 2 threads, isolated against in-process, wall" \
