@@ -7,7 +7,7 @@
 #   scripts/bench.sh [part ...]
 #
 # Parts: library, harness, peers, compile, scale; all of them, in that order, by default. The
-# compile and scale parts take most of the time (about 50 and 30 minutes on 2 cores), so the
+# compile and scale parts take most of the time (about 40 and 30 minutes on 2 cores), so the
 # quick parts can be run on their own, repeatedly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
