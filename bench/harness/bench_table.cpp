@@ -68,4 +68,32 @@ std::string bench_test_name(std::size_t index) {
     return name;
 }
 
+const char* bench_group_name(const BenchTable& table) {
+    switch (table.kind) {
+        case BenchTable::Trivial:
+            return "trivial";
+        case BenchTable::Cpu:
+            return "cpu";
+        case BenchTable::Crash:
+            return "crash";
+    }
+    return "";
+}
+
+std::string bench_test_full_name(const BenchTable& table, std::size_t index) {
+    return std::string(bench_group_name(table)) + "." + bench_test_name(index);
+}
+
+BenchTestBody bench_test_body(const BenchTable& table) {
+    switch (table.kind) {
+        case BenchTable::Trivial:
+            return [] {};
+        case BenchTable::Cpu:
+            return [] { spin_cpu(cpu_test_spin()); };
+        case BenchTable::Crash:
+            return [] { std::abort(); };
+    }
+    return [] {};
+}
+
 }  // namespace flatland::bench

@@ -31,7 +31,18 @@ std::chrono::microseconds cpu_test_spin();
 // Keeps the CPU busy (no sleeping) until `duration` has passed on the steady clock.
 void spin_cpu(std::chrono::microseconds duration);
 
-// "t00042": the test name within its group, the same in both programs.
+// "t00042": the test name within its group, the same in every program.
 std::string bench_test_name(std::size_t index);
+
+// "trivial", "cpu" or "crash": the group of the table's tests.
+const char* bench_group_name(const BenchTable& table);
+
+// "trivial.t00042": the group and the name, for runners whose tests have one name.
+std::string bench_test_full_name(const BenchTable& table, std::size_t index);
+
+// The body of every test of the table, for runners that take a plain function: nothing, the
+// CPU kept busy for cpu_test_spin(), or an abort.
+using BenchTestBody = void (*)();
+BenchTestBody bench_test_body(const BenchTable& table);
 
 }  // namespace flatland::bench

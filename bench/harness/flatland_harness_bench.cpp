@@ -1,7 +1,6 @@
 // flatland-harness-bench: the benchmark table (see bench_table.hpp) run by the flatland harness.
 // Command-line words are the harness's own, e.g. --test-threads 2.
 
-#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,32 +9,12 @@
 
 #include "bench_table.hpp"
 
-namespace {
-
 using flatland::harness::TestDescriptor;
-
-void trivial_test() {}
-
-void cpu_test() {
-    flatland::bench::spin_cpu(flatland::bench::cpu_test_spin());
-}
-
-// Ends its worker process: each test after it needs a new one.
-void crash_test() {
-    std::abort();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const flatland::bench::BenchTable table = flatland::bench::bench_table_from_environment();
-    using flatland::bench::BenchTable;
-    const std::string group = table.kind == BenchTable::Cpu     ? "cpu::"
-                              : table.kind == BenchTable::Crash ? "crash::"
-                                                                : "trivial::";
-    void (*const body)() = table.kind == BenchTable::Cpu     ? &cpu_test
-                           : table.kind == BenchTable::Crash ? &crash_test
-                                                             : &trivial_test;
+    const std::string group = std::string(flatland::bench::bench_group_name(table)) + "::";
+    const flatland::bench::BenchTestBody body = flatland::bench::bench_test_body(table);
     // Descriptors refer to their names, so the names stay put for the whole run.
     std::deque<std::string> names;
     std::vector<TestDescriptor> tests;

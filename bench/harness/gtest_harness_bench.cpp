@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const flatland::bench::BenchTable table = flatland::bench::bench_table_from_environment();
     const bool cpu = table.kind == flatland::bench::BenchTable::Cpu;
-    const char* group = cpu ? "cpu" : "trivial";
+    const char* group = flatland::bench::bench_group_name(table);
     for (std::size_t i = 0; i < table.count; ++i) {
         const std::string name = flatland::bench::bench_test_name(i);
         if (cpu) {

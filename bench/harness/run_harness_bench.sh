@@ -101,8 +101,7 @@ peer_row() {
     if [[ -x ${!3} ]]; then
         row "$1" "$2" "$4_$3.wall" "$5" wall "$shown"
     else
-        printf '| %s | %.3f s | not installed (%s) | - | %s | - |\n' "$1" "$(median "$2")" \
-            "$shown" "$([[ $5 == - ]] && echo - || echo "<= $5")"
+        missing_peer_row "$1" "$(median "$2")" seconds "$shown" "$5"
     fi
 }
 

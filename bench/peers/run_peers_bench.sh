@@ -10,6 +10,7 @@
 # all see the same noise. With --smoke the loops are short and every program runs once: it only
 # proves that everything works. Needs only bash, awk, sort and coreutils.
 set -euo pipefail
+source "$(dirname "$0")/../table_row.sh"
 
 usage() {
     echo "usage: $0 <build dir> [--smoke]" >&2
@@ -76,33 +77,18 @@ best() {
 
 # row <measure> <flatland label> <baseline label> <target ratio or -> <program of the baseline>
 row() {
-    local measure=$1 target=$4
     local flatland baseline
     flatland=$(best "$2")
     baseline=$(best "$3")
     if [[ -z $baseline && ! -x ${program[$5]} ]]; then
-        printf '| %s | %.2f ns | not installed (%s) | - | %s | - |\n' "$measure" "$flatland" \
-            "${shown[$3]}" "$([[ $target == - ]] && echo - || echo "<= $target")"
+        missing_peer_row "$1" "$flatland" nanoseconds "${shown[$3]}" "$4"
         return
     fi
     if [[ -z $flatland || -z $baseline ]]; then
         echo "$0: no figure for $2 or $3" >&2
         exit 1
     fi
-    awk -v measure="$measure" -v flatland="$flatland" -v baseline="$baseline" \
-        -v peer="${shown[$3]}" -v target="$target" 'BEGIN {
-        # Both at zero (below the clock resolution, as in smoke runs) count as equal.
-        ratio = baseline > 0 ? flatland / baseline : (flatland > 0 ? 1e9 : 1)
-        shown_ratio = sprintf("%.2f", ratio)
-        if (target == "-") {
-            met = "-"
-        } else {
-            met = shown_ratio + 0 <= target + 0 ? "yes" : "no"
-            target = "<= " target
-        }
-        printf "| %s | %.2f ns | %.2f ns (%s) | %s | %s | %s |\n", measure, flatland, baseline,
-               peer, shown_ratio, target, met
-    }'
+    table_row "$1" "$flatland" "$baseline" nanoseconds "$4" "${shown[$3]}"
 }
 
 count=$(echo "$iterations" | sed ':again; s/\B[0-9]\{3\}\>/,&/; t again')
