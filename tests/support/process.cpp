@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +84,9 @@ ProcessResult run_process(const ProcessSpec& spec) {
     const pid_t child = ::fork();
     check(child >= 0, "fork");
     if (child == 0) {
+        if (spec.time_limit) {
+            ::setpgid(0, 0);
+        }
         const int null_input = ::open("/dev/null", O_RDONLY);
         ::dup2(null_input, STDIN_FILENO);
         ::dup2(stdout_file >= 0 ? stdout_file : out_pipe[1], STDOUT_FILENO);
@@ -97,28 +104,66 @@ ProcessResult run_process(const ProcessSpec& spec) {
     }
 
     ProcessResult result;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    using Clock = std::chrono::steady_clock;
+    const bool limited = spec.time_limit.has_value();
+    const Clock::time_point deadline =
+        Clock::now() + spec.time_limit.value_or(std::chrono::milliseconds{});
+    // Readable once the child has ended: only watched with a limit.
+    const int child_ended = limited ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1;
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {child_ended, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     char buffer[65536];
+    // Reads what one pipe has; false once it is closed.
+    const auto read_into = [&](int i) {
+        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+            sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+        return got < 0 && errno == EINTR;
+    };
+    const auto close_pipe = [&](int i) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+    };
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (limited) {
+            wait_ms = static_cast<int>(std::max<std::int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+        }
+        const int ready = ::poll(fds, 3, wait_ms);
+        if (ready < 0) {
             check(errno == EINTR, "poll");
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
+        if (ready == 0 && limited && Clock::now() >= deadline) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+            result.timed_out = true;
+        }
+        if (fds[2].revents != 0 || result.timed_out) {
+            // What is written by now is all there is to read.
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd >= 0) {
+                    ::fcntl(fds[i].fd, F_SETFL, O_NONBLOCK);
+                    while (read_into(i)) {
+                    }
+                    close_pipe(i);
+                }
             }
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_into(i)) {
+                close_pipe(i);
             }
         }
+    }
+    if (child_ended >= 0) {
+        ::close(child_ended);
     }
 
     int status = 0;

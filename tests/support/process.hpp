@@ -3,6 +3,7 @@
 // Runs a real executable and collects exactly what it wrote and how it ended, for tests that
 // compare bytes of standard output, standard error and the exit status.
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,13 +22,18 @@ struct ProcessSpec {
     // Send standard output to this file instead of collecting it (for example "/dev/full").
     std::optional<std::string> stdout_path;
     std::optional<std::string> working_directory;
+    // With a limit, the run ends when the process does, though something it started may still
+    // hold its output open, and a process still running at the limit is killed with its process
+    // group: a test that runs a misbehaving program never waits on it for longer.
+    std::optional<std::chrono::milliseconds> time_limit;
 };
 
 struct ProcessResult {
     std::string out;
     std::string err;
-    int exit_code = -1;  // -1 when the process was ended by a signal
-    int signal = 0;      // the ending signal, or 0
+    int exit_code = -1;      // -1 when the process was ended by a signal
+    int signal = 0;          // the ending signal, or 0
+    bool timed_out = false;  // killed at the spec's time limit
 };
 
 ProcessResult run_process(const ProcessSpec& spec);
