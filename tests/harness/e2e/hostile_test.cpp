@@ -22,7 +22,7 @@
 namespace flatland::e2e {
 namespace {
 
-const std::string hostile_fixture_exe = FLATLAND_HOSTILE_FIXTURE_EXE;
+const std::string hostile_table_fixture_exe = FLATLAND_HOSTILE_TABLE_FIXTURE_EXE;
 
 // A run that takes longer has hung: it is killed, and the case fails.
 constexpr std::chrono::seconds run_bound{30};
@@ -201,7 +201,7 @@ TEST_P(Hostile, KeepsTheRunHonestInEveryModeItApplies) {
             args.push_back(neighbour.classname + "::" + neighbour.name);
         }
         testing::ProcessSpec spec =
-            spec_for(hostile_fixture_exe, args, with_own_crash_handlers(env));
+            spec_for(hostile_table_fixture_exe, args, with_own_crash_handlers(env));
         spec.working_directory = scratch.path();
         spec.time_limit = run_bound;
         const testing::ProcessResult result = testing::run_process(spec);
