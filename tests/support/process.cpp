@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,66 +103,52 @@ ProcessResult run_process(const ProcessSpec& spec) {
     }
 
     ProcessResult result;
-    using Clock = std::chrono::steady_clock;
-    const bool limited = spec.time_limit.has_value();
-    const Clock::time_point deadline =
-        Clock::now() + spec.time_limit.value_or(std::chrono::milliseconds{});
-    // Readable once the child has ended: only watched with a limit.
-    const int child_ended = limited ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1;
-    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {child_ended, POLLIN, 0}};
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (spec.time_limit) {
+        // Both sides set the group, so that it exists whichever runs first.
+        ::setpgid(child, child);
+        deadline = std::chrono::steady_clock::now() + *spec.time_limit;
+    }
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     char buffer[65536];
-    // Reads what one pipe has; false once it is closed.
-    const auto read_into = [&](int i) {
-        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (got > 0) {
-            sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            return true;
-        }
-        return got < 0 && errno == EINTR;
-    };
-    const auto close_pipe = [&](int i) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-    };
     while (open_count > 0) {
         int wait_ms = -1;
-        if (limited) {
-            wait_ms = static_cast<int>(std::max<std::int64_t>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            wait_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
         }
-        const int ready = ::poll(fds, 3, wait_ms);
+        const int ready = ::poll(fds, 2, wait_ms);
         if (ready < 0) {
             check(errno == EINTR, "poll");
             continue;
         }
-        if (ready == 0 && limited && Clock::now() >= deadline) {
-            ::kill(-child, SIGKILL);
-            ::kill(child, SIGKILL);
+        if (ready == 0) {
+            // Whoever still holds the pipes is in the group, or is no longer read.
             result.timed_out = true;
-        }
-        if (fds[2].revents != 0 || result.timed_out) {
-            // What is written by now is all there is to read.
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd >= 0) {
-                    ::fcntl(fds[i].fd, F_SETFL, O_NONBLOCK);
-                    while (read_into(i)) {
-                    }
-                    close_pipe(i);
+            ::kill(-child, SIGKILL);
+            for (pollfd& fd : fds) {
+                if (fd.fd >= 0) {
+                    ::close(fd.fd);
                 }
             }
             break;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_into(i)) {
-                close_pipe(i);
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
             }
         }
-    }
-    if (child_ended >= 0) {
-        ::close(child_ended);
     }
 
     int status = 0;

@@ -22,9 +22,8 @@ struct ProcessSpec {
     // Send standard output to this file instead of collecting it (for example "/dev/full").
     std::optional<std::string> stdout_path;
     std::optional<std::string> working_directory;
-    // With a limit, the run ends when the process does, though something it started may still
-    // hold its output open, and a process still running at the limit is killed with its process
-    // group: a test that runs a misbehaving program never waits on it for longer.
+    // Past it, the process and every process it started (its process group) are killed, and the
+    // result says so; without one, the wait has no end.
     std::optional<std::chrono::milliseconds> time_limit;
 };
 
@@ -33,7 +32,7 @@ struct ProcessResult {
     std::string err;
     int exit_code = -1;      // -1 when the process was ended by a signal
     int signal = 0;          // the ending signal, or 0
-    bool timed_out = false;  // killed at the spec's time limit
+    bool timed_out = false;  // killed at the time limit
 };
 
 ProcessResult run_process(const ProcessSpec& spec);
