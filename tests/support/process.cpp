@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,8 +103,22 @@ ProcessResult run_process(const ProcessSpec& spec) {
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     char buffer[65536];
+    const auto deadline = spec.time_limit
+                              ? std::optional(std::chrono::steady_clock::now() + *spec.time_limit)
+                              : std::nullopt;
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait_milliseconds = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                result.timed_out = true;
+                ::kill(child, SIGKILL);
+                break;
+            }
+            wait_milliseconds = static_cast<int>(left.count());
+        }
+        if (::poll(fds, 2, wait_milliseconds) < 0) {
             check(errno == EINTR, "poll");
             continue;
         }
@@ -118,6 +134,11 @@ ProcessResult run_process(const ProcessSpec& spec) {
                 fds[i].fd = -1;
                 --open_count;
             }
+        }
+    }
+    for (const pollfd& still_open : fds) {
+        if (still_open.fd >= 0) {
+            ::close(still_open.fd);
         }
     }
 

@@ -3,6 +3,7 @@
 // Runs a real executable and collects exactly what it wrote and how it ended, for tests that
 // compare bytes of standard output, standard error and the exit status.
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,13 +22,17 @@ struct ProcessSpec {
     // Send standard output to this file instead of collecting it (for example "/dev/full").
     std::optional<std::string> stdout_path;
     std::optional<std::string> working_directory;
+    // Past this the process is killed (SIGKILL) and collecting stops, even while a process it
+    // left behind holds its output open: a test of a hang fails instead of hanging.
+    std::optional<std::chrono::milliseconds> time_limit;
 };
 
 struct ProcessResult {
     std::string out;
     std::string err;
-    int exit_code = -1;  // -1 when the process was ended by a signal
-    int signal = 0;      // the ending signal, or 0
+    int exit_code = -1;      // -1 when the process was ended by a signal
+    int signal = 0;          // the ending signal, or 0
+    bool timed_out = false;  // the time limit came before the end of the process or its output
 };
 
 ProcessResult run_process(const ProcessSpec& spec);
