@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <string_view>
 #include <thread>
 
 namespace flatland::bench {
