@@ -121,6 +121,15 @@ const Expected passes{101, Verdict::Passed};  // 101: the neighbours fail
 
 const std::string segv = "SIGSEGV (invalid memory access: address not mapped)";
 
+// Under the address and undefined-behaviour sanitizers, their runtime fails a check of its own
+// once the process has no descriptor left (status 1, "invalid vptr" on a shared pointer), before
+// the harness can report: the in-process runs of that case measure the sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 const std::vector<HostileCase> cases = {
     {"ends::calls_exit_0", ends_run(101, "called exit with status 0"),
      fails_only_itself("called exit with status 0")},
@@ -160,7 +169,8 @@ const std::vector<HostileCase> cases = {
     {"hostile::changes_directory", passes, passes},
     {"hostile::closes_standard_output", passes, passes},
     {"hostile::replaces_standard_output_and_error", passes, passes},
-    {"hostile::lowers_the_descriptor_limit", passes, passes},
+    {"hostile::lowers_the_descriptor_limit", sanitized ? std::nullopt : std::optional(passes),
+     passes},
     {"hostile::forks_and_the_child_returns", passes, passes},
     // In-process nothing may kill a process the user's test started.
     {"hostile::starts_a_daemon", Expected{101, Verdict::Passed, {}, Report::Whole, true}, passes},
