@@ -121,10 +121,11 @@ const Expected passes{101, Verdict::Passed};  // 101: the neighbours fail
 
 const std::string segv = "SIGSEGV (invalid memory access: address not mapped)";
 
-// Under the address and undefined-behaviour sanitizers, their runtime fails a check of its own
-// once the process has no descriptor left (status 1, "invalid vptr" on a shared pointer), before
-// the harness can report: the in-process runs of that case measure the sanitizer.
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer, its runtime fails checks of its own once the process has no descriptor
+// left (seen with the address and undefined-behaviour sanitizers: status 1, "invalid vptr" on a
+// shared pointer, in-process and in a worker alike), before the harness can report: runs of
+// that case would measure the sanitizer, so it runs only without one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
@@ -170,7 +171,7 @@ const std::vector<HostileCase> cases = {
     {"hostile::closes_standard_output", passes, passes},
     {"hostile::replaces_standard_output_and_error", passes, passes},
     {"hostile::lowers_the_descriptor_limit", sanitized ? std::nullopt : std::optional(passes),
-     passes},
+     sanitized ? std::nullopt : std::optional(passes)},
     {"hostile::forks_and_the_child_returns", passes, passes},
     // In-process nothing may kill a process the user's test started.
     {"hostile::starts_a_daemon", Expected{101, Verdict::Passed, {}, Report::Whole, true}, passes},
