@@ -190,6 +190,9 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(Hostile, KeepsTheRunHonestInEveryModeItApplies) {
     const HostileCase& row = GetParam();
+    if (!row.in_process && !row.isolated) {
+        GTEST_SKIP() << "no mode applies in this build";
+    }
     for (const Mode& mode : modes) {
         const std::optional<Expected>& expected = mode.isolated() ? row.isolated : row.in_process;
         if (!expected) {
