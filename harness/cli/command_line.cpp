@@ -148,7 +148,11 @@ ParseResult validate(const ParsedWords& parsed) {
     options.shard_status_file = read_text_variable(shard_status_file_variable);
     options.premature_exit_file = read_text_variable(premature_exit_file_variable);
     options.github_annotations = read_text_variable(github_actions_variable) == "true";
-    options.retries = retries_from(read_text_variable(retries_variable));
+    auto retries = retries_from(read_text_variable(retries_variable));
+    if (auto* error = std::get_if<std::string>(&retries)) {
+        return OptionError{std::move(*error)};
+    }
+    options.retries = std::get<std::uint64_t>(retries);
     if (const auto ordinal = read_text_variable(death_child_variable)) {
         // Set by the harness itself; a value it did not write is no death check's.
         const auto number = read_unsigned(*ordinal);

@@ -20,7 +20,7 @@ std::variant<std::uint64_t, NumberError> read_unsigned(std::string_view text) {
         }
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (max - digit) / 10) {
-            return NumberError{"number too large to fit in target type"};
+            return NumberError{too_large_reason};
         }
         value = value * 10 + digit;
     }

@@ -14,6 +14,9 @@ struct NumberError {
     std::string_view reason;
 };
 
+// The reason of a number written correctly but too large for 64 bits.
+inline constexpr std::string_view too_large_reason = "number too large to fit in target type";
+
 std::variant<std::uint64_t, NumberError> read_unsigned(std::string_view text);
 
 }  // namespace flatland::harness::detail

@@ -1,7 +1,5 @@
 #include "cli/retries_variable.hpp"
 
-#include <variant>
-
 #include <flatland/failure.hpp>
 
 #include "cli/environment_variables.hpp"
@@ -9,18 +7,23 @@
 
 namespace flatland::harness::detail {
 
-std::uint64_t retries_from(const std::optional<std::string>& value) {
+std::variant<std::uint64_t, std::string> retries_from(const std::optional<std::string>& value) {
     if (!value) {
-        return 0;
+        return std::uint64_t{0};
     }
     const auto number = read_unsigned(*value);
     const auto* retries = std::get_if<std::uint64_t>(&number);
-    if (retries == nullptr) {
+    const auto* error = std::get_if<NumberError>(&number);
+    if (retries != nullptr && *retries <= max_retries) {
+        return *retries;
+    }
+    if (retries == nullptr && error->reason != too_large_reason) {
         core::fail(std::string(retries_variable) + " is `" + *value +
                        "`, should be a non-negative integer.",
                    FLATLAND_HERE);
     }
-    return *retries;
+    return std::string(retries_variable) + " is `" + *value + "`, should be an integer from 0 to " +
+           std::to_string(max_retries);
 }
 
 }  // namespace flatland::harness::detail

@@ -13,6 +13,8 @@
 #include "console/console_channel_factory.hpp"
 #include "console/stdio_console_output.hpp"
 #include "execution/run_loop.hpp"
+#include "io_error.hpp"
+#include "report/console_reports.hpp"
 #include "report/github_annotations.hpp"
 #include "report/json_report.hpp"
 #include "report/junit_report.hpp"
@@ -84,15 +86,32 @@ bool run_console_report(const RunOptions& options, const std::vector<TestDescrip
     if (junit) {
         reports.push_back(&*junit);
     }
+    std::vector<ReportWriter*> console;
     // Just before the console format, so that its end comes right after the format's last line.
     if (annotations) {
-        reports.push_back(&*annotations);
+        console.push_back(&*annotations);
     }
-    reports.push_back(writer.get());
+    console.push_back(writer.get());
+    ConsoleReports console_reports(std::move(console), !reports.empty());
+    reports.push_back(&console_reports);
     ReportSink sink(tally, std::move(reports));
-    const bool workers_ended_cleanly =
-        run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
-    return sink.finish() && workers_ended_cleanly;
+    bool workers_ended_cleanly = false;
+    bool passed = false;
+    try {
+        workers_ended_cleanly =
+            run_tests(options, selection, sink, workers, std::chrono::seconds(slow_test_seconds));
+        passed = sink.finish();
+    } catch (const IoError&) {
+        // The tests that finished are in the JUnit report all the same; the first error is the
+        // one the run ends with.
+        if (junit) {
+            junit->write_after_stopped_run();
+        }
+        console_reports.throw_kept_error();
+        throw;
+    }
+    console_reports.throw_kept_error();
+    return passed && workers_ended_cleanly;
 }
 
 std::unique_ptr<ConsoleChannel> console_channel_for(const RunOptions& options) {

@@ -16,7 +16,8 @@ namespace flatland::harness::detail {
 // Selects, runs and reports the tests in the chosen format, and in a JUnit XML report when
 // XML_OUTPUT_FILE names a file; `suite_name` names the report's test suite. Returns whether the
 // run succeeded (no test failed). Throws IoError when the report, the log file or the JUnit
-// report cannot be written.
+// report cannot be written: once the file reports are written, when standard output failed and
+// the run went on for them; else at once, after the JUnit report of the tests finished so far.
 bool run_console_report(const RunOptions& options, const std::vector<TestDescriptor>& tests,
                         std::string_view suite_name);
 

@@ -1,5 +1,7 @@
 #include "driver/exit_guard.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -14,11 +16,14 @@ namespace flatland::harness::detail {
 namespace {
 
 std::atomic<bool> guarding{false};
+std::atomic<pid_t> guarded_process{0};
 
 // `status`: the status exit() was given, none for quick_exit().
 void on_exit_during_run(std::optional<int> status) {
-    // A death check's child ends by its statement: its parent judges the status.
-    if (!guarding.load() || death_check_statement_running()) {
+    // A death check's child ends by its statement, and a child that a test forked by whatever it
+    // calls: their parents judge the status, and the run is the parent's to report.
+    if (!guarding.load() || death_check_statement_running() ||
+        ::getpid() != guarded_process.load()) {
         return;
     }
     report_test_ending_process(status ? "called exit with status " + std::to_string(*status)
@@ -42,6 +47,7 @@ ExitGuard::ExitGuard() noexcept {
         ::on_exit(&on_exit_handler, nullptr);
         std::at_quick_exit(&on_quick_exit_handler);
     });
+    guarded_process.store(::getpid());
     guarding.store(true);
 }
 

@@ -7,7 +7,8 @@
 // the JUnit report, and the process ends with the failure status instead.
 //
 // exit() tells its handlers the status; quick_exit() does not, so that line cannot name it.
-// _exit() and _Exit() run no handlers and cannot be caught.
+// _exit() and _Exit() run no handlers and cannot be caught. A child that a test forked exits
+// as it would without the harness: only the process that created the guard is guarded.
 
 namespace flatland::harness::detail {
 

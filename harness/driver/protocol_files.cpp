@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
+#include "absolute_path.hpp"
 #include "io_error.hpp"
 
 namespace flatland::harness::detail {
@@ -34,8 +34,10 @@ void touch_shard_status_file(const std::optional<std::string>& path) {
     }
 }
 
-PrematureExitFile::PrematureExitFile(std::optional<std::string> path) : path_(std::move(path)) {
-    if (path_) {
+PrematureExitFile::PrematureExitFile(const std::optional<std::string>& path) {
+    if (path) {
+        // Removed at the end, wherever a test has moved the current directory to by then.
+        path_ = absolute_path(*path);
         touch(*path_);
     }
 }

@@ -14,11 +14,11 @@ namespace flatland::harness::detail {
 void touch_shard_status_file(const std::optional<std::string>& path);
 
 // Creates the premature-exit file (TEST_PREMATURE_EXIT_FILE), when there is one, and removes it
-// at a normal end.
+// at a normal end. A relative path is taken from the current directory at creation.
 class PrematureExitFile {
   public:
     // Throws IoError when the file cannot be created.
-    explicit PrematureExitFile(std::optional<std::string> path);
+    explicit PrematureExitFile(const std::optional<std::string>& path);
     PrematureExitFile(const PrematureExitFile&) = delete;
     PrematureExitFile& operator=(const PrematureExitFile&) = delete;
     // Left in place on purpose: only a normal end removes the file.

@@ -38,7 +38,8 @@ struct ThreadCrashState {
 thread_local ThreadCrashState thread_state;
 
 std::atomic<bool> crashing{false};
-std::atomic<int> reported_signal{0};  // of the crash being reported, for the alarm
+std::atomic<pid_t> handling_process{0};  // the one that created the handling: the run's
+std::atomic<int> reported_signal{0};     // of the crash being reported, for the alarm
 std::atomic<CrashListener> listener{nullptr};
 std::atomic<bool> report_to_standard_error{true};
 std::atomic<void*> listener_context{nullptr};
@@ -225,10 +226,13 @@ void notify_listener(const Crash& crash, std::string_view output, std::string_vi
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void* raw_context) {
     const int saved_errno = errno;
+    // A child that a test forked has the handler too, but no run to report on: it dies as it
+    // would without the harness, and its parent's report stays as it is.
+    const bool forked_child = ::getpid() != handling_process.load();
     // One report: a thread that crashes meanwhile waits for it to end the process.
-    if (crashing.exchange(true)) {
+    if (!forked_child && crashing.exchange(true)) {
         wait_for_the_first_report();
-    } else {
+    } else if (!forked_child) {
         arm_report_alarm(signal_number);
         const Registers registers = registers_of(*static_cast<const ucontext_t*>(raw_context));
         Crash crash;
@@ -285,6 +289,7 @@ std::string_view report_test_ending_process(std::string_view cause) noexcept {
 }
 
 CrashHandling::CrashHandling() {
+    handling_process.store(::getpid());
     map_loaded_code();
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
         struct sigaction current {};

@@ -53,9 +53,10 @@ using CrashListener = void (*)(const CrashFacts& facts, void* context);
 
 // Handles SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT for its lifetime, each that still has its
 // default action when it is created: a client's own handler, installed before, is left alone, and
-// one installed later replaces this one. Afterwards each signal it took over gets its default
-// action back, unless its handler was replaced meanwhile. A crash being reported also takes SIGALRM
-// and the process's alarm (see CrashTimeLimits).
+// one installed later replaces this one. Only in the process that created it: a child that a test
+// forks dies by the signal without a report and without telling the listener. Afterwards each
+// signal it took over gets its default action back, unless its handler was replaced meanwhile. A
+// crash being reported also takes SIGALRM and the process's alarm (see CrashTimeLimits).
 class CrashHandling {
   public:
     CrashHandling();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "execution/crash_report_names.hpp"
+#include "execution/orphan_adoption.hpp"
 #include "execution/signal_description.hpp"
 #include "execution/worker_process.hpp"
 #include "execution/worker_protocol.hpp"
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 // A test handed to a worker, from its first attempt to its result.
 struct InFlight {
     std::size_t position = 0;
+    std::uint64_t sequence = 0;  // of its request to the worker it was last sent to
     std::vector<FinishedTest> failed_attempts{};
     std::optional<Clock::time_point> slow_at{};  // once it runs, until reported
     bool slow_reported = false;
@@ -37,8 +39,10 @@ struct InFlight {
 // supervisor between tests.
 struct Slot {
     std::optional<WorkerProcess> worker;
-    FrameReader frames;
     bool worker_ready = false;  // a worker's start-up does not count against the time limit
+    // The worker's end of the socket is closed but the worker has not been seen to end: only its
+    // end is waited for (a test may close the socket and go on).
+    bool channel_closed = false;
     std::deque<InFlight> in_flight;
     Clock::time_point first_started{};         // when the first began, as near as can be told
     std::optional<Clock::time_point> kill_at;  // the first's
@@ -48,6 +52,8 @@ struct Slot {
 std::string seconds_word(const std::string& seconds) {
     return seconds == "1" ? " second" : " seconds";
 }
+
+const std::string corrupted_channel = "the worker's channel was corrupted: ";
 
 class IsolatedRun {
   public:
@@ -85,6 +91,7 @@ class IsolatedRun {
                 }
             }
         }
+        end_adopted();
         return clean_;
     }
 
@@ -115,7 +122,7 @@ class IsolatedRun {
         }
         for (std::size_t i = first; i < slot.in_flight.size(); ++i) {
             // A worker that has gone is found by the wait that follows.
-            slot.worker->send_test(
+            slot.in_flight[i].sequence = slot.worker->send_test(
                 {std::string(tests_[slot.in_flight[i].position].name), note_pending_});
         }
         if (first == 0) {
@@ -126,7 +133,7 @@ class IsolatedRun {
     // False when no worker could be started: the tests in flight fail with the reason.
     bool start_worker(Slot& slot) {
         slot.worker_ready = false;
-        slot.frames = FrameReader{};
+        slot.channel_closed = false;
         slot.crash.reset();
         if (std::optional<WorkerProcess> started = WorkerProcess::start(options_.arguments)) {
             slot.worker.emplace(std::move(*started));
@@ -173,8 +180,8 @@ class IsolatedRun {
             if (!slot.worker) {
                 continue;
             }
-            for (const int descriptor :
-                 {slot.worker->socket(), slot.worker->process_descriptor()}) {
+            const int socket = slot.channel_closed ? -1 : slot.worker->socket();
+            for (const int descriptor : {socket, slot.worker->process_descriptor()}) {
                 if (descriptor >= 0) {
                     watched_.push_back({descriptor, POLLIN, 0});
                     owners_.push_back(&slot);
@@ -229,21 +236,31 @@ class IsolatedRun {
 
     // `ended`: the worker's process has ended.
     void read_from(Slot& slot, bool ended) {
-        const bool open = slot.worker->read_available(slot.frames, ended);
-        while (std::optional<Frame> frame = slot.frames.next()) {
+        WorkerProcess& worker = *slot.worker;
+        const bool open = worker.read_available(ended);
+        while (std::optional<Frame> frame = worker.frames().next()) {
+            const std::optional<std::uint64_t> running =
+                slot.in_flight.empty() ? std::nullopt
+                                       : std::optional(slot.in_flight.front().sequence);
+            if (std::string wrong = misplaced_frame(*frame, running, slot.worker_ready);
+                !wrong.empty()) {
+                lose_channel(slot, wrong);
+                return;
+            }
             if (frame->kind == FrameKind::Ready) {
                 slot.worker_ready = true;
                 first_started(slot);
             } else if (frame->kind == FrameKind::Crash) {
                 slot.crash = decode_crash(frame->payload);
+                if (!slot.crash) {
+                    lose_channel(slot, "a crash report that could not be read");
+                    return;
+                }
             } else if (frame->kind == FrameKind::Result && !slot.in_flight.empty()) {
                 std::optional<TestAnswer> answer =
                     decode_answer(tests_[slot.in_flight.front().position], frame->payload);
                 if (!answer) {
-                    // Not what a worker writes: it cannot be trusted with more tests.
-                    lose_worker(slot, failed(slot.in_flight.front().position,
-                                             "the worker process's answer could not be read",
-                                             slot.first_started));
+                    lose_channel(slot, "a result that could not be read");
                     return;
                 }
                 note_pending_ = note_pending_ && answer->note_pending;
@@ -252,9 +269,28 @@ class IsolatedRun {
                 finish_attempt(slot, std::move(test), std::move(answer->result));
             }
         }
-        if (!open) {
+        if (!worker.frames().corruption().empty()) {
+            lose_channel(slot, worker.frames().corruption());
+        } else if (!open && !ended && worker.process_descriptor() >= 0) {
+            // Closed by a test, or by the worker's end, which its process descriptor tells.
+            slot.channel_closed = true;
+        } else if (!open) {
             worker_ended(slot);
         }
+    }
+
+    // What the worker sent cannot be trusted, nor anything after it: the worker goes, with what
+    // is below it, and the test it ran fails with `what` was wrong.
+    void lose_channel(Slot& slot, const std::string& what) {
+        if (slot.in_flight.empty()) {
+            slot.worker.reset();
+            end_adopted();
+            std::cerr << "error: " << corrupted_channel << what << ", between tests\n";
+            clean_ = false;
+            return;
+        }
+        lose_worker(slot, failed(slot.in_flight.front().position, corrupted_channel + what,
+                                 slot.first_started));
     }
 
     // The worker has ended on its own: by a crash, an exit or an abort, or between tests.
@@ -263,6 +299,7 @@ class IsolatedRun {
         std::optional<CrashRecord> crash = std::exchange(slot.crash, std::nullopt);
         if (slot.in_flight.empty()) {
             slot.worker.reset();
+            end_adopted();
             report_unclean_end(status, "between tests");
             return;
         }
@@ -282,7 +319,7 @@ class IsolatedRun {
         lose_worker(slot, std::move(result));
     }
 
-    // Past the time limit: the worker and every process in its group die.
+    // Past the time limit: the worker and every process below it die.
     void kill(Slot& slot) {
         const std::string& seconds = options_.isolation.timeout->seconds;
         const std::string cause = "killed after " + seconds + seconds_word(seconds);
@@ -296,7 +333,8 @@ class IsolatedRun {
     // The worker is gone, or goes now, with the first test in flight, which ends with
     // `result`; the tests that waited behind it go to a new worker.
     void lose_worker(Slot& slot, FinishedTest result) {
-        slot.worker.reset();  // kills what is left of the worker's group
+        slot.worker.reset();  // kills the worker, if it still runs, with what is below it
+        end_adopted();
         slot.kill_at.reset();
         InFlight test = take_first(slot);
         if (!slot.in_flight.empty()) {
@@ -332,6 +370,18 @@ class IsolatedRun {
         sink_.on_event(FinishedEvent{std::move(result)});
     }
 
+    // What the run's tests started and left to this process, orphaned by a worker that ended,
+    // dies now: the tree walk is paid when a worker ends, never for each test.
+    void end_adopted() {
+        worker_pids_.clear();
+        for (const Slot& slot : slots_) {
+            if (slot.worker) {
+                worker_pids_.push_back(slot.worker->pid());
+            }
+        }
+        adoption_.end_adopted(worker_pids_);
+    }
+
     void report_unclean_end(int status, std::string_view when) {
         std::cerr << "error: a worker process ended " << how_process_ended(status) << ' ' << when
                   << '\n';
@@ -343,7 +393,10 @@ class IsolatedRun {
     EventSink& sink_;
     const bool serial_;
     const std::chrono::nanoseconds slow_after_;
+    // Before the slots: workers that go when the run does (by an exception) go first.
+    OrphanAdoption adoption_;
     std::vector<Slot> slots_;
+    std::vector<pid_t> worker_pids_;
     bool clean_ = true;
     // What each wait watches, and whose each descriptor is; kept to spare the allocations.
     std::vector<pollfd> watched_;

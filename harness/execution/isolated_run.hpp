@@ -4,8 +4,9 @@
 // test at a time, and tells the report the same events that the in-process run would, so
 // that the reports read the same. A test that crashes, exits or aborts takes only its worker
 // with it: the test fails with the cause and the crash report, and a new worker takes the
-// tests that remain. A test that runs past the time limit is killed with every process in its
-// worker's group.
+// tests that remain. A test that runs past the time limit is killed with every process below
+// its worker. Nothing a worker's tests started outlives the worker, and bytes that a test writes
+// to the worker's socket fail that test instead of passing for the worker's answer.
 
 #include <chrono>
 #include <cstdint>

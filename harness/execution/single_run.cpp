@@ -1,5 +1,7 @@
 #include "execution/single_run.hpp"
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "execution/call_boundary.hpp"
 #include "execution/crash_handler.hpp"
 #include "execution/death_check.hpp"
+#include "execution/forked_process.hpp"
 #include "execution/output_capture.hpp"
 #include "execution/running_tests.hpp"
 #include "execution/threads.hpp"
@@ -40,7 +43,11 @@ FinishedTest run_here(const RunOptions& options, const TestDescriptor& test) {
         const RunningTest running(test.name, current_os_thread_name(), started);
         const CrashContext crash_context(test.name, &capture, started);
         const DeathCheckScope death_checks(test.name);
+        const pid_t process = ::getpid();
         ending = call_test_function(test.function, bencher, test.location);
+        if (::getpid() != process) {
+            end_forked_process(test.name, ending);
+        }
         elapsed = Clock::now() - started;
         // A check that failed on a thread this test started, which nothing caught, is the
         // test's failure, unless the test failed by itself already.

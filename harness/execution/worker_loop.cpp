@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -24,19 +26,45 @@
 namespace flatland::harness::detail {
 namespace {
 
-void send_crash_frame(const CrashFacts& facts, void* /*unused*/) {
-    write_crash_frame(worker_socket_descriptor, facts);
+// What the crash handler needs to answer for the test that ends the process.
+struct CrashAnswer {
+    WorkerToken token;
+    std::atomic<std::uint64_t> sequence{0};  // of the request running or last run
+};
+
+void send_crash_frame(const CrashFacts& facts, void* context) {
+    const auto& answer = *static_cast<const CrashAnswer*>(context);
+    write_crash_frame(worker_socket_descriptor, answer.token, answer.sequence.load(), facts);
 }
 
-// The next test to run; none when the supervisor has closed its end.
-std::optional<TestRequest> next_request(FrameReader& frames) {
+// The token: the first bytes the supervisor sends.
+std::optional<WorkerToken> read_token() {
+    WorkerToken token{};
+    std::size_t filled = 0;
+    while (filled < token.size()) {
+        const ssize_t count =
+            ::read(worker_socket_descriptor, token.data() + filled, token.size() - filled);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    return token;
+}
+
+// The next request; none when the supervisor has closed its end.
+std::optional<Frame> next_request(FrameReader& frames) {
     char buffer[4096];
     for (;;) {
         if (std::optional<Frame> frame = frames.next()) {
             if (frame->kind != FrameKind::RunTest) {
                 return std::nullopt;
             }
-            return decode_request(frame->payload);
+            return frame;
+        }
+        if (!frames.corruption().empty()) {
+            return std::nullopt;
         }
         const ssize_t count = ::read(worker_socket_descriptor, buffer, sizeof buffer);
         if (count > 0) {
@@ -56,6 +84,13 @@ bool run_as_worker(const RunOptions& options, const std::vector<TestDescriptor>&
     // A supervisor killed (by Ctrl-C, say) takes its workers with it: they are in process groups
     // of their own, which a terminal's signals do not reach.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // What a test starts stays below this process, whatever group or session it moves to and
+    // however often it forks: orphans come here, where the supervisor's walk finds them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::optional<WorkerToken> token = read_token();
+    if (!token) {
+        return false;
+    }
     std::unordered_map<std::string_view, const TestDescriptor*> by_name;
     for (const TestDescriptor& test : tests) {
         by_name.emplace(test.name, &test);
@@ -65,7 +100,8 @@ bool run_as_worker(const RunOptions& options, const std::vector<TestDescriptor>&
     }
     // The supervisor reports crashes; retries are its to run too, since a crash may need one.
     CrashHandling::set_report_to_standard_error(false);
-    CrashHandling::set_listener(&send_crash_frame, nullptr);
+    CrashAnswer crash_answer{.token = *token};
+    CrashHandling::set_listener(&send_crash_frame, &crash_answer);
     auto worker_options = std::make_shared<RunOptions>(options);
     worker_options->retries = 0;
     // Tests run where the in-process run would put them: on threads of their own when several
@@ -75,12 +111,19 @@ bool run_as_worker(const RunOptions& options, const std::vector<TestDescriptor>&
     const auto queue = std::make_shared<ResultQueue>();
 
     // Started and set up: from here on, a test's time limit counts the test alone.
-    if (write_all(worker_socket_descriptor, encode_frame(FrameKind::Ready, {})) != 0) {
+    if (write_all(worker_socket_descriptor, encode_frame(*token, FrameKind::Ready, 0, {})) != 0) {
+        CrashHandling::set_listener(nullptr, nullptr);
         return false;
     }
-    FrameReader frames;
+    FrameReader frames(*token);
     bool answered_all = true;
-    while (std::optional<TestRequest> request = next_request(frames)) {
+    while (std::optional<Frame> frame = next_request(frames)) {
+        const std::optional<TestRequest> request = decode_request(frame->payload);
+        if (!request) {
+            answered_all = false;
+            break;
+        }
+        crash_answer.sequence.store(frame->sequence);
         const auto found = by_name.find(request->name);
         if (found == by_name.end()) {
             answered_all = false;
@@ -99,9 +142,10 @@ bool run_as_worker(const RunOptions& options, const std::vector<TestDescriptor>&
         // What the test wrote past the capture comes before the line the supervisor writes next.
         std::cout.flush();
         std::fflush(stdout);
-        const std::string frame = encode_frame(
-            FrameKind::Result, encode_answer(result, core::detail::backtrace_note_pending()));
-        if (write_all(worker_socket_descriptor, frame) != 0) {
+        const std::string answer =
+            encode_frame(*token, FrameKind::Result, frame->sequence,
+                         encode_answer(result, core::detail::backtrace_note_pending()));
+        if (write_all(worker_socket_descriptor, answer) != 0) {
             answered_all = false;
             break;
         }

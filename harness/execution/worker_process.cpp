@@ -16,6 +16,7 @@
 #include "cli/environment_variables.hpp"
 #include "descriptor_write.hpp"
 #include "execution/child_environment.hpp"
+#include "execution/process_tree.hpp"
 
 namespace flatland::harness::detail {
 namespace {
@@ -34,6 +35,10 @@ void close_if_open(int& descriptor) noexcept {
 }  // namespace
 
 std::optional<WorkerProcess> WorkerProcess::start(const std::vector<std::string>& arguments) {
+    const std::optional<WorkerToken> token = new_worker_token();
+    if (!token) {
+        return std::nullopt;
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return std::nullopt;
@@ -69,26 +74,35 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::vector<std::string>
         ::close(ends[0]);
         return std::nullopt;
     }
+    // The token goes first, into an empty socket's buffer: never on the command line or in
+    // the environment, which any test can read. A worker that cannot read it has gone, which
+    // the wait that follows finds.
+    ::send(ends[0], token->data(), token->size(), MSG_NOSIGNAL);
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     const int process_descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    return WorkerProcess(pid, ends[0], process_descriptor);
+    return WorkerProcess(pid, ends[0], process_descriptor, *token);
 }
 
 WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       socket_(std::exchange(other.socket_, -1)),
-      process_descriptor_(std::exchange(other.process_descriptor_, -1)) {}
+      process_descriptor_(std::exchange(other.process_descriptor_, -1)),
+      token_(other.token_),
+      frames_(std::move(other.frames_)),
+      last_sequence_(other.last_sequence_) {}
 
 WorkerProcess::~WorkerProcess() {
     if (pid_ > 0) {
-        kill_group();
+        kill();
         reap();
     }
     close_descriptors();
 }
 
-bool WorkerProcess::send_test(const TestRequest& request) {
-    const std::string frame = encode_frame(FrameKind::RunTest, encode_request(request));
+std::uint64_t WorkerProcess::send_test(const TestRequest& request) {
+    const std::uint64_t sequence = ++last_sequence_;
+    const std::string frame =
+        encode_frame(token_, FrameKind::RunTest, sequence, encode_request(request));
     std::string_view rest = frame;
     while (!rest.empty()) {
         // MSG_NOSIGNAL: a worker that has died must not take the supervisor with it.
@@ -100,18 +114,18 @@ bool WorkerProcess::send_test(const TestRequest& request) {
             pollfd ready{socket_, POLLOUT, 0};
             ::poll(&ready, 1, -1);
         } else if (sent < 0 && errno != EINTR) {
-            return false;
+            break;
         }
     }
-    return true;
+    return sequence;
 }
 
-bool WorkerProcess::read_available(FrameReader& frames, bool ended) {
+bool WorkerProcess::read_available(bool ended) {
     char buffer[16384];
     for (;;) {
         const ssize_t count = ::read(socket_, buffer, sizeof buffer);
         if (count > 0) {
-            frames.append({buffer, static_cast<std::size_t>(count)});
+            frames_.append({buffer, static_cast<std::size_t>(count)});
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else {
@@ -122,9 +136,14 @@ bool WorkerProcess::read_available(FrameReader& frames, bool ended) {
     }
 }
 
-void WorkerProcess::kill_group() noexcept {
+void WorkerProcess::kill() {
     if (pid_ > 0) {
-        ::kill(-pid_, SIGKILL);
+        // Stopped, the worker starts nothing more while what is below it dies; it stays alive,
+        // so what they orphan comes to it, where the walk finds it. Its own pid, whatever
+        // group it moved to.
+        ::kill(pid_, SIGSTOP);
+        kill_descendants(pid_);
+        ::kill(pid_, SIGKILL);
     }
 }
 
@@ -133,7 +152,8 @@ int WorkerProcess::reap() {
     if (pid_ > 0) {
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
-        // Whatever its tests started and left behind goes with it.
+        // Whatever is left in its group goes with it. What its tests started elsewhere was
+        // orphaned onto the supervisor (see OrphanAdoption).
         ::kill(-pid_, SIGKILL);
         pid_ = -1;
     }

@@ -1,8 +1,14 @@
 #include "execution/worker_protocol.hpp"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include "descriptor_write.hpp"
 
@@ -10,7 +16,36 @@ namespace flatland::harness::detail {
 namespace {
 
 // Both ends are the same program on the same machine: numbers go in the native byte order.
-constexpr std::size_t header_size = 1 + sizeof(std::uint64_t);
+// The token, the kind, the sequence number and the payload's length.
+constexpr std::size_t kind_at = std::tuple_size_v<WorkerToken>;
+constexpr std::size_t sequence_at = kind_at + 1;
+constexpr std::size_t size_at = sequence_at + sizeof(std::uint64_t);
+constexpr std::size_t header_size = size_at + sizeof(std::uint64_t);
+
+constexpr std::uint64_t result_bound = std::uint64_t{1} << 30;
+constexpr std::uint64_t request_bound = std::uint64_t{1} << 20;
+
+bool is_frame_kind(char kind) {
+    for (const FrameKind known :
+         {FrameKind::RunTest, FrameKind::Ready, FrameKind::Result, FrameKind::Crash}) {
+        if (kind == static_cast<char>(known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t number_at(std::string_view bytes, std::size_t at) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+std::string hex_byte(char byte) {
+    constexpr std::string_view digits = "0123456789abcdef";
+    const auto value = static_cast<unsigned char>(byte);
+    return {'0', 'x', digits[value >> 4], digits[value & 0xf]};
+}
 
 void put_number(std::string& out, std::uint64_t value) {
     char bytes[sizeof value];
@@ -60,24 +95,114 @@ const char* lasting_file_name(const std::string& name) {
 
 }  // namespace
 
-std::string encode_frame(FrameKind kind, std::string_view payload) {
-    std::string frame(1, static_cast<char>(kind));
+std::optional<WorkerToken> new_worker_token() {
+    WorkerToken token{};
+    std::size_t filled = 0;
+    while (filled < token.size()) {
+        const ssize_t count = ::getrandom(token.data() + filled, token.size() - filled, 0);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    return token;
+}
+
+std::uint64_t payload_bound(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::RunTest:
+            return request_bound;
+        case FrameKind::Ready:
+            return 0;
+        case FrameKind::Result:
+        case FrameKind::Crash:
+            return result_bound;
+    }
+    return 0;
+}
+
+std::string_view frame_kind_name(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::RunTest:
+            return "request";
+        case FrameKind::Ready:
+            return "ready";
+        case FrameKind::Result:
+            return "result";
+        case FrameKind::Crash:
+            return "crash report";
+    }
+    return "unknown";
+}
+
+std::string encode_frame(const WorkerToken& token, FrameKind kind, std::uint64_t sequence,
+                         std::string_view payload) {
+    std::string frame(token.begin(), token.end());
+    frame += static_cast<char>(kind);
+    put_number(frame, sequence);
     put_text(frame, payload);
     return frame;
 }
 
 std::optional<Frame> FrameReader::next() {
+    if (!corruption_.empty()) {
+        return std::nullopt;
+    }
+    // The token first, on however few bytes have arrived: junk is refused on its first byte,
+    // and no length is believed before the token is whole.
+    if (std::memcmp(pending_.data(), token_.data(), std::min(pending_.size(), token_.size())) !=
+        0) {
+        corrupted("bytes without the worker's token");
+        return std::nullopt;
+    }
     if (pending_.size() < header_size) {
         return std::nullopt;
     }
-    std::uint64_t size = 0;
-    std::memcpy(&size, pending_.data() + 1, sizeof size);
+    if (!is_frame_kind(pending_[kind_at])) {
+        corrupted("a frame of unknown kind " + hex_byte(pending_[kind_at]));
+        return std::nullopt;
+    }
+    const auto kind = static_cast<FrameKind>(pending_[kind_at]);
+    const std::uint64_t size = number_at(pending_, size_at);
+    if (size > payload_bound(kind)) {
+        corrupted("a " + std::string(frame_kind_name(kind)) + " frame of " + std::to_string(size) +
+                  " bytes, over the bound of " + std::to_string(payload_bound(kind)));
+        return std::nullopt;
+    }
     if (pending_.size() - header_size < size) {
         return std::nullopt;
     }
-    Frame frame{static_cast<FrameKind>(pending_[0]), pending_.substr(header_size, size)};
+    Frame frame{kind, number_at(pending_, sequence_at), pending_.substr(header_size, size)};
     pending_.erase(0, header_size + size);
     return frame;
+}
+
+void FrameReader::corrupted(std::string what) {
+    corruption_ = std::move(what);
+    pending_.clear();
+}
+
+std::string misplaced_frame(const Frame& frame, std::optional<std::uint64_t> running, bool ready) {
+    const auto wrong_sequence = [&] {
+        return "the " + std::string(frame_kind_name(frame.kind)) + " of request " +
+               std::to_string(frame.sequence) + " while " +
+               (running ? "request " + std::to_string(*running) + " was running"
+                        : std::string("none was running"));
+    };
+    switch (frame.kind) {
+        case FrameKind::Ready:
+            return ready ? "a second ready frame" : "";
+        case FrameKind::Result:
+            return running && frame.sequence == *running ? "" : wrong_sequence();
+        case FrameKind::Crash:
+            return !running || frame.sequence == *running || frame.sequence + 1 == *running
+                       ? ""
+                       : wrong_sequence();
+        case FrameKind::RunTest:
+            return "a request from the worker";
+    }
+    return "";
 }
 
 std::string encode_request(const TestRequest& request) {
@@ -168,15 +293,19 @@ std::optional<TestAnswer> decode_answer(const TestDescriptor& test, std::string_
     return answer;
 }
 
-void write_crash_frame(int descriptor, const CrashFacts& facts) noexcept {
+void write_crash_frame(int descriptor, const WorkerToken& token, std::uint64_t sequence,
+                       const CrashFacts& facts) noexcept {
     const std::string_view texts[] = {facts.cause, facts.test_output, facts.report};
     std::uint64_t payload_size = 0;
     for (const std::string_view text : texts) {
         payload_size += sizeof(std::uint64_t) + text.size();
     }
-    const char kind = static_cast<char>(FrameKind::Crash);
-    write_all(descriptor, {&kind, 1});
-    write_all(descriptor, {reinterpret_cast<const char*>(&payload_size), sizeof payload_size});
+    char header[header_size];
+    std::memcpy(header, token.data(), token.size());
+    header[kind_at] = static_cast<char>(FrameKind::Crash);
+    std::memcpy(header + sequence_at, &sequence, sizeof sequence);
+    std::memcpy(header + size_at, &payload_size, sizeof payload_size);
+    write_all(descriptor, {header, sizeof header});
     for (const std::string_view text : texts) {
         const std::uint64_t size = text.size();
         write_all(descriptor, {reinterpret_cast<const char*>(&size), sizeof size});

@@ -1,24 +1,15 @@
 #include "report/junit_report.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "descriptor_write.hpp"
-#include "report/replaced_file.hpp"
 
 namespace flatland::harness::detail {
 
-JunitReport::JunitReport(std::string path, std::string suite_name, bool show_output)
-    : path_(std::move(path)),
-      temporary_path_(temporary_path_for(path_)),
-      suite_name_(std::move(suite_name)),
-      show_output_(show_output) {
-    check_replaceable(path_);
+JunitReport::JunitReport(const std::string& path, std::string suite_name, bool show_output)
+    : file_(path), suite_name_(std::move(suite_name)), show_output_(show_output) {
     CrashHandling::set_listener(&write_after_crash, this);
 }
 
@@ -57,11 +48,19 @@ void JunitReport::on_run_end(const RunTally& /*tally*/, std::chrono::nanoseconds
         pieces.push_back(testcase.element);
     }
     pieces.push_back(junit_tail());
-    replace_file(path_, pieces);
+    file_.replace(pieces);
+}
+
+void JunitReport::write_after_stopped_run() noexcept {
+    try {
+        on_run_end(RunTally{}, std::chrono::steady_clock::now() - created_);
+    } catch (...) {
+        // Already written, or not writable: the run ends with the error that stopped it.
+    }
 }
 
 void JunitReport::write_after_crash(const CrashFacts& facts, void* context) noexcept {
-    const auto& report = *static_cast<const JunitReport*>(context);
+    auto& report = *static_cast<JunitReport*>(context);
     // What was linked before now: the main thread may go on adding while this runs.
     const Testcase* const last = report.last_.load(std::memory_order_acquire);
     JunitCounts counts = last != nullptr ? last->counts_after : JunitCounts{};
@@ -71,8 +70,8 @@ void JunitReport::write_after_crash(const CrashFacts& facts, void* context) noex
     }
     const std::chrono::nanoseconds run_time = steady_clock_now_in_handler() - report.created_;
 
-    const int descriptor = ::open(report.temporary_path_.c_str(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // The descriptor opened before the run: a test may have used up the others meanwhile.
+    const int descriptor = report.file_.begin_replacing();
     if (descriptor < 0) {
         return;
     }
@@ -93,12 +92,7 @@ void JunitReport::write_after_crash(const CrashFacts& facts, void* context) noex
                                         std::chrono::duration<double>(facts.test_seconds)));
     }
     out.append(junit_tail());
-    const bool written = out.flush() == 0;
-    if (::close(descriptor) == 0 && written) {
-        std::rename(report.temporary_path_.c_str(), report.path_.c_str());
-    } else {
-        ::unlink(report.temporary_path_.c_str());
-    }
+    static_cast<void>(report.file_.finish_replacing(out.flush()));
 }
 
 }  // namespace flatland::harness::detail

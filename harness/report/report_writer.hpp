@@ -55,7 +55,9 @@ std::string failure_section_text(const FinishedTest& result);
 
 // What every consumer of a run's events implements: the console formats, the log file and the
 // JUnit report. Each takes the events it needs. Every operation throws IoError when it cannot
-// write; the first error ends the run and on_run_end is then never called.
+// write; the first error ends the run and on_run_end is then never called (but a failure of
+// standard output ends only the console's reports when file reports remain: see
+// console_reports.hpp).
 class ReportWriter {
   public:
     virtual ~ReportWriter() = default;

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +83,9 @@ ProcessResult run_process(const ProcessSpec& spec) {
     const pid_t child = ::fork();
     check(child >= 0, "fork");
     if (child == 0) {
+        if (spec.time_limit) {
+            ::setpgid(0, 0);
+        }
         const int null_input = ::open("/dev/null", O_RDONLY);
         ::dup2(null_input, STDIN_FILENO);
         ::dup2(stdout_file >= 0 ? stdout_file : out_pipe[1], STDOUT_FILENO);
@@ -97,14 +103,38 @@ ProcessResult run_process(const ProcessSpec& spec) {
     }
 
     ProcessResult result;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (spec.time_limit) {
+        // Both sides set the group, so that it exists whichever runs first.
+        ::setpgid(child, child);
+        deadline = std::chrono::steady_clock::now() + *spec.time_limit;
+    }
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            wait_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        const int ready = ::poll(fds, 2, wait_ms);
+        if (ready < 0) {
             check(errno == EINTR, "poll");
             continue;
+        }
+        if (ready == 0) {
+            // Whoever still holds the pipes is in the group, or is no longer read.
+            result.timed_out = true;
+            ::kill(-child, SIGKILL);
+            for (pollfd& fd : fds) {
+                if (fd.fd >= 0) {
+                    ::close(fd.fd);
+                }
+            }
+            break;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {

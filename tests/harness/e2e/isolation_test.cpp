@@ -1,10 +1,12 @@
 // FLATLAND_TEST_ISOLATION=process: every misbehaviour costs the one test that misbehaved, the
 // report tells each test's end as a CI server and a reader need it, the time limit kills a test
-// with the processes it started, and nothing is left running after the run. For tests that
-// behave, the report is the in-process run's, byte for byte.
+// with the processes it started, and nothing is left running after the run, wherever a test's
+// processes moved. Bytes that a test writes to its worker's socket fail that test and no other.
+// For tests that behave, the report is the in-process run's, byte for byte.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ namespace flatland::e2e {
 namespace {
 
 const std::string isolation_fixture_exe = FLATLAND_ISOLATION_FIXTURE_EXE;
+const std::string escape_fixture_exe = FLATLAND_ESCAPE_FIXTURE_EXE;
 
 // Every process whose environment holds `marker`: the run's workers and what its tests
 // started inherit it.
@@ -273,6 +276,177 @@ TEST(ProcessIsolation, ListingRunsNothing) {
     const auto in_process = run(isolation_fixture_exe, {"--list"});
     EXPECT_EQ(isolated.out, in_process.out);
     EXPECT_EQ(isolated.exit_code, 0);
+}
+
+// A run of the escape fixture's `tests` (and only those), bounded in time, and what it left.
+struct EscapeRun {
+    testing::ProcessResult result;
+    std::string out;                   // locations masked
+    std::vector<std::string> daemons;  // the pids of the processes its tests started
+    std::vector<std::string> left;     // processes of the run still there after it
+    std::string report;                // the JUnit file
+    std::string where;
+};
+
+EscapeRun run_escapes(const testing::ScratchDirectory& scratch, std::vector<std::string> tests,
+                      const std::string& threads, Env env) {
+    EscapeRun run;
+    run.where = "with " + threads + " test threads";
+    for (const auto& [name, value] : env) {
+        run.where += ", " + name + "=" + value.value_or("");
+    }
+    run.report = scratch.path() + "/report.xml";
+    const std::string daemons = scratch.path() + "/daemons";
+    const std::string marker = unique_marker();
+    env.insert({{"XML_OUTPUT_FILE", run.report},
+                {"FLATLAND_FIXTURE_DAEMON_FILE", daemons},
+                {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}});
+    tests.insert(tests.end(), {"--exact", "--test-threads", threads});
+    testing::ProcessSpec spec = spec_for(escape_fixture_exe, tests, with_own_crash_handlers(env));
+    // Far above what any case takes; a run that hangs fails here instead of hanging CI.
+    spec.time_limit = std::chrono::seconds(60);
+    run.result = testing::run_process(spec);
+    run.out = mask_locations(run.result.out);
+    run.left = processes_marked(marker);
+    // Nothing of a failed case stays to disturb the machine.
+    for (const std::string& pid : run.left) {
+        ::kill(std::stoi(pid), SIGKILL);
+    }
+    run.daemons = testing::lines_of(testing::read_file(daemons));
+    return run;
+}
+
+std::string junit_value(const EscapeRun& run, const std::string& expression) {
+    return xpath(run.report, "string(" + expression + ")");
+}
+
+// A worker that moves itself into the supervisor's process group, or closes its socket, and
+// hangs, is killed at the limit by its own pid, with the daemon its test started in a session
+// of its own; the run goes on and ends with its report.
+TEST(ProcessIsolation, TheTimeLimitReachesAWorkerWhereverItMoved) {
+    struct Case {
+        std::string test;
+        std::size_t daemons;
+    };
+    for (const Case& hanging : std::vector<Case>{{"escaping::escapes_its_group_and_hangs", 1},
+                                                 {"escaping::closes_the_channel_and_hangs", 0}}) {
+        for (const std::string threads : {"1", "2"}) {
+            const testing::ScratchDirectory scratch;
+            const EscapeRun run = run_escapes(
+                scratch, {hanging.test, "escaping::passes"}, threads,
+                {{"FLATLAND_TEST_ISOLATION", "process"}, {"FLATLAND_TEST_TIMEOUT", "1"}});
+            const std::string where = hanging.test + " " + run.where;
+            ASSERT_FALSE(run.result.timed_out) << where << "\n" << run.out;
+            EXPECT_EQ(run.result.exit_code, 101) << where;
+            EXPECT_EQ(run.result.err, "") << where;
+            for (const std::string& part : {
+                     "test " + hanging.test + " ... FAILED\n",
+                     std::string("test escaping::passes ... ok\n"),
+                     "---- " + hanging.test + " stdout ----\ntest '" + hanging.test +
+                         "' killed after 1 second (FLATLAND_TEST_TIMEOUT), with the processes it "
+                         "started\n",
+                     std::string("test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured;"),
+                 }) {
+                EXPECT_TRUE(contains(run.out, part)) << where << ": " << part << "\n" << run.out;
+            }
+            expect_well_formed(run.report);
+            EXPECT_EQ(junit_value(run, "/testsuites/@tests"), "2") << where;
+            EXPECT_EQ(junit_value(run, "/testsuites/@failures"), "1") << where;
+            const std::string name = hanging.test.substr(hanging.test.find("::") + 2);
+            EXPECT_EQ(junit_value(run, "//testcase[@name='" + name + "']/failure/@message"),
+                      "killed after 1 second")
+                << where;
+            EXPECT_EQ(run.daemons.size(), hanging.daemons) << where;
+            EXPECT_EQ(run.left, std::vector<std::string>{}) << where;
+        }
+    }
+}
+
+// Processes in sessions of their own, orphaned on purpose, die with the worker that ran their
+// test: one that aborts, one that leaves by _exit(), and one that passes (its worker ends with
+// the run).
+TEST(ProcessIsolation, NothingATestStartsOutlivesItsWorker) {
+    for (const std::string threads : {"1", "2"}) {
+        const testing::ScratchDirectory scratch;
+        const EscapeRun run = run_escapes(
+            scratch,
+            {"escaping::leaves_a_daemon_and_aborts", "escaping::leaves_a_daemon_and_exits",
+             "escaping::leaves_a_daemon_and_passes", "escaping::passes"},
+            threads, {{"FLATLAND_TEST_ISOLATION", "process"}});
+        ASSERT_FALSE(run.result.timed_out) << run.where << "\n" << run.out;
+        EXPECT_EQ(run.result.exit_code, 101) << run.where;
+        EXPECT_EQ(run.result.err, "") << run.where;
+        for (const std::string& part : std::vector<std::string>{
+                 "test escaping::leaves_a_daemon_and_aborts ... FAILED\n",
+                 "test escaping::leaves_a_daemon_and_exits ... FAILED\n",
+                 "test escaping::leaves_a_daemon_and_passes ... ok\n",
+                 "test escaping::passes ... ok\n",
+                 "---- escaping::leaves_a_daemon_and_exits stdout ----\nthe test's process ended "
+                 "with status 3\n",
+                 "test result: FAILED. 2 passed; 2 failed; 0 ignored; 0 measured;",
+             }) {
+            EXPECT_TRUE(contains(run.out, part)) << run.where << ": " << part << "\n" << run.out;
+        }
+        expect_well_formed(run.report);
+        EXPECT_EQ(junit_value(run, "/testsuites/@tests"), "4") << run.where;
+        EXPECT_EQ(junit_value(run, "/testsuites/@failures"), "2") << run.where;
+        EXPECT_EQ(
+            junit_value(run, "//testcase[@name='leaves_a_daemon_and_aborts']/failure/@message"),
+            "SIGABRT (abort)")
+            << run.where;
+        // Each started: the empty list below is not for want of processes.
+        EXPECT_EQ(run.daemons.size(), 3u) << run.where;
+        EXPECT_EQ(run.left, std::vector<std::string>{}) << run.where;
+    }
+}
+
+// A test that writes to its worker's socket fails with a cause that says so, however well it
+// forges a frame, and however much junk it writes with no time limit set; its own failure is
+// not charged to the next test, which runs in a new worker.
+TEST(ProcessIsolation, BytesOnTheWorkersSocketFailOnlyTheTestThatWroteThem) {
+    const std::string cause =
+        "the worker's channel was corrupted: bytes without the worker's token";
+    const std::string fails_message =
+        "assertion failed: `(left == right)`\n  left: `2`,\n right: `3`";
+    for (const std::string writer :
+         {"channel_forges_a_pass", "channel_flooded_with_junk", "channel_junk_then_failure"}) {
+        for (const std::string threads : {"1", "2"}) {
+            const testing::ScratchDirectory scratch;
+            const EscapeRun run =
+                run_escapes(scratch, {"escaping::" + writer, "escaping::fails", "escaping::passes"},
+                            threads, {{"FLATLAND_TEST_ISOLATION", "process"}});
+            const std::string where = writer + " " + run.where;
+            ASSERT_FALSE(run.result.timed_out) << where << "\n" << run.out;
+            EXPECT_EQ(run.result.exit_code, 101) << where;
+            EXPECT_EQ(run.result.err, "") << where;
+            for (const std::string& part : std::vector<std::string>{
+                     "test escaping::" + writer + " ... FAILED\n",
+                     "test escaping::fails ... FAILED\n",
+                     "test escaping::passes ... ok\n",
+                     "---- escaping::" + writer + " stdout ----\n" + cause + "\n\n",
+                     "test result: FAILED. 1 passed; 2 failed; 0 ignored; 0 measured;",
+                     // The next test's failure is its own.
+                     std::string("---- escaping::fails stdout ----\nthread '") +
+                         (threads == "1" ? "main" : "escaping::fails") + "' panicked at '" +
+                         fails_message + "', tests/fixture/isolation/escaping_tests.cpp:L:C\n",
+                 }) {
+                EXPECT_TRUE(contains(run.out, part)) << where << ": " << part << "\n" << run.out;
+            }
+            // The writer's own failure (left 4, right 5) is nowhere: not its, not the next
+            // test's.
+            EXPECT_FALSE(contains(run.out, "left: `4`")) << where << "\n" << run.out;
+            expect_well_formed(run.report);
+            EXPECT_EQ(junit_value(run, "/testsuites/@tests"), "3") << where;
+            EXPECT_EQ(junit_value(run, "/testsuites/@failures"), "2") << where;
+            EXPECT_EQ(junit_value(run, "//testcase[@name='" + writer + "']/failure/@message"),
+                      cause)
+                << where;
+            EXPECT_EQ(junit_value(run, "//testcase[@name='fails']/failure/@message"), fails_message)
+                << where;
+            EXPECT_EQ(junit_value(run, "count(//testcase[@name='passes']/failure)"), "0") << where;
+            EXPECT_EQ(run.left, std::vector<std::string>{}) << where;
+        }
+    }
 }
 
 }  // namespace

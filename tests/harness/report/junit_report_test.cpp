@@ -3,11 +3,14 @@
 
 #include "report/junit_report.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +75,10 @@ TEST(JunitReport, WritesTheDocumentOfARunOfEveryOutcome) {
     const std::string& directory = scratch.path();
     const std::string path = directory + "/report.xml";
     JunitReport report(path, "flatland-fixture", false);
-    // Nothing is written before the end, and the check left nothing behind.
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
+    // Nothing is written before the end but the empty temporary file, open from the start.
+    EXPECT_EQ(scratch.entries(),
+              std::vector<std::string>{"report.xml." + std::to_string(::getpid()) + ".tmp"});
+    EXPECT_EQ(read_file(temporary_path_for(path)), "");
     for (const FinishedTest& result : every_outcome()) {
         report.on_test_result(result, RunTally{});
     }
@@ -117,6 +122,29 @@ TEST(JunitReport, AnEmptyRunIsAnEmptySuite) {
               "</testsuites>\n");
 }
 
+// Another report's error stopped the run: the tests finished so far are written, once.
+TEST(JunitReport, AfterAStoppedRunHoldsTheTestsFinishedSoFar) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/r.xml";
+    JunitReport report(path, "s", false);
+    const std::vector<FinishedTest> results = every_outcome();
+    report.on_test_result(results[0], RunTally{});
+    report.on_test_result(results[1], RunTally{});
+    report.write_after_stopped_run();
+    const std::string document = read_file(path);
+    EXPECT_NE(document.find("<testsuites tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\""),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find(report.testcases()), std::string::npos) << document;
+    EXPECT_TRUE(document.ends_with("</testsuites>\n")) << document;
+    // Written once: a later end changes nothing.
+    report.on_test_result(results[2], RunTally{});
+    report.write_after_stopped_run();
+    EXPECT_THROW(report.on_run_end(RunTally{}, {}), IoError);
+    EXPECT_EQ(read_file(path), document);
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"r.xml"});
+}
+
 TEST(JunitReport, AMissingDirectoryFailsBeforeTheRun) {
     try {
         const ScratchDirectory scratch;
@@ -127,15 +155,52 @@ TEST(JunitReport, AMissingDirectoryFailsBeforeTheRun) {
     }
 }
 
+// The descriptors of this process open on `path`.
+std::vector<int> descriptors_on(const std::string& path) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path) {
+            found.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return found;
+}
+
 TEST(ReplacedFile, ReplacesAnExistingFileWhole) {
     const ScratchDirectory scratch;
     const std::string& directory = scratch.path();
     const std::string path = directory + "/r.xml";
     std::ofstream(path) << "an older report, longer than the new one\n";
-    replace_file(path, {"new ", "", "content\n"});
+    {
+        ReplacedFile file(path);
+        EXPECT_EQ(file.temporary_path(), path + "." + std::to_string(::getpid()) + ".tmp");
+        EXPECT_EQ(scratch.entries(), (std::vector<std::string>{
+                                         "r.xml", "r.xml." + std::to_string(::getpid()) + ".tmp"}));
+        // The old content stays until the new one is whole.
+        EXPECT_EQ(read_file(path), "an older report, longer than the new one\n");
+        file.replace({"new ", "", "content\n"});
+        EXPECT_EQ(read_file(path), "new content\n");
+        // Once only.
+        try {
+            file.replace({"again"});
+            FAIL() << "a second replace should fail";
+        } catch (const IoError& error) {
+            EXPECT_STREQ(error.diagnostic(),
+                         "Operation already in progress (os error 114, EALREADY)");
+        }
+    }
     EXPECT_EQ(read_file(path), "new content\n");
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"r.xml"});
-    EXPECT_EQ(temporary_path_for(path), path + "." + std::to_string(::getpid()) + ".tmp");
+}
+
+TEST(ReplacedFile, WithoutContentTheTemporaryFileIsRemovedAndThePathLeftAlone) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/r.xml";
+    std::ofstream(path) << "kept\n";
+    { const ReplacedFile file(path); }
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"r.xml"});
+    EXPECT_EQ(read_file(path), "kept\n");
 }
 
 TEST(ReplacedFile, AFailedRenameRemovesTheTemporaryFile) {
@@ -144,14 +209,73 @@ TEST(ReplacedFile, AFailedRenameRemovesTheTemporaryFile) {
     // A directory cannot be replaced by a file.
     const std::string path = directory + "/taken";
     ::mkdir(path.c_str(), 0777);
-    check_replaceable(path);
+    ReplacedFile file(path);
     try {
-        replace_file(path, {"text"});
+        file.replace({"text"});
         FAIL() << "replacing a directory should fail";
     } catch (const IoError& error) {
         EXPECT_STREQ(error.diagnostic(), "Is a directory (os error 21, EISDIR)");
     }
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"taken"});
+}
+
+// A relative path is fixed when the file is created: a later change of directory, as a test may
+// make, does not move it.
+TEST(ReplacedFile, ARelativePathIsTakenFromTheDirectoryAtCreation) {
+    const ScratchDirectory scratch;
+    const std::string started_in = std::filesystem::current_path().string();
+    std::filesystem::current_path(scratch.path());
+    ReplacedFile file("r.xml");
+    std::filesystem::current_path("/");
+    file.replace({"content\n"});
+    std::filesystem::current_path(started_in);
+    EXPECT_EQ(file.path(), scratch.path() + "/r.xml");
+    EXPECT_EQ(read_file(scratch.path() + "/r.xml"), "content\n");
+}
+
+// The descriptor is kept above standard input, output and error, even when one of those is
+// closed as the file is created, and only closed on exec.
+TEST(ReplacedFile, KeepsItsDescriptorAboveTheStandardStreams) {
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path() + "/r.xml";
+    const int saved_input = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_input, 0);
+    ::close(STDIN_FILENO);
+    std::optional<ReplacedFile> file;
+    file.emplace(path);
+    ::dup2(saved_input, STDIN_FILENO);
+    ::close(saved_input);
+    const std::vector<int> held = descriptors_on(file->temporary_path());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_GT(held[0], STDERR_FILENO);
+    EXPECT_NE(::fcntl(held[0], F_GETFD) & FD_CLOEXEC, 0);
+}
+
+// A test may close the descriptor, and something else may then get its number: the content
+// still goes to the report, through the file opened again, and never to the other file.
+TEST(ReplacedFile, ADescriptorClosedUnderItIsNotWrittenThrough) {
+    for (const bool number_taken : {false, true}) {
+        SCOPED_TRACE(number_taken ? "its number taken by another file" : "closed");
+        const ScratchDirectory scratch;
+        const std::string path = scratch.path() + "/r.xml";
+        ReplacedFile file(path);
+        const std::vector<int> held = descriptors_on(file.temporary_path());
+        ASSERT_EQ(held.size(), 1u);
+        ::close(held[0]);
+        const std::string other = scratch.path() + "/other";
+        int other_descriptor = -1;
+        if (number_taken) {
+            other_descriptor = ::open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_EQ(other_descriptor, held[0]);
+        }
+        file.replace({"content\n"});
+        EXPECT_EQ(read_file(path), "content\n");
+        if (number_taken) {
+            EXPECT_EQ(read_file(other), "");
+            // Still open: the report did not close what was not its own.
+            EXPECT_EQ(::close(other_descriptor), 0);
+        }
+    }
 }
 
 TEST(ReportSink, WritesTheJunitReportAfterTheFormatsClosing) {
