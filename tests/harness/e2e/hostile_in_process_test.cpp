@@ -28,6 +28,14 @@ using flatland::testing::ScratchDirectory;
 
 const std::string hostile_fixture_exe = FLATLAND_HOSTILE_FIXTURE_EXE;
 
+// The sanitizers' runtimes open files while the process runs (UBSan to check a dynamic type, for
+// one), and fail the process themselves when three descriptors leave them none.
+#if defined(FLATLAND_SANITIZED)
+constexpr bool descriptor_limit_runs = false;
+#else
+constexpr bool descriptor_limit_runs = true;
+#endif
+
 // How the tests run: serially on the main thread, on two test threads, or in worker processes.
 struct Mode {
     std::string name;
@@ -51,7 +59,7 @@ struct FixtureRun {
 // report that went astray cannot be mistaken for another run's.
 FixtureRun run_in(const ScratchDirectory& directory, const Mode& mode, const std::string& filter,
                   Env env = {}, std::vector<std::string> more_args = {},
-                  std::optional<std::string> stdout_path = std::nullopt) {
+                  std::optional<std::string> stdout_path = std::nullopt, bool leak_check = true) {
     std::vector<std::string> args = mode.args;
     args.insert(args.end(), more_args.begin(), more_args.end());
     args.push_back(filter);
@@ -59,6 +67,9 @@ FixtureRun run_in(const ScratchDirectory& directory, const Mode& mode, const std
     const std::string report_name = fs::path(directory.path()).filename().string() + ".xml";
     env["XML_OUTPUT_FILE"] = report_name;
     testing::ProcessSpec spec = spec_for(hostile_fixture_exe, args, with_own_crash_handlers(env));
+    if (!leak_check) {
+        *spec.env["ASAN_OPTIONS"] += ":detect_leaks=0";
+    }
     spec.working_directory = directory.path();
     spec.stdout_path = std::move(stdout_path);
     spec.time_limit = std::chrono::seconds(60);
@@ -151,15 +162,19 @@ TEST(HostileInProcess, JunitReportHoldsEveryTestWhateverATestDoesToItsProcess) {
         // serial run's start line of the harmful test is then its last).
         std::string err;
         bool output_cut;
+        bool limits_descriptors = false;
     };
     const std::vector<Case> cases = {
         {"stdout_closed", "a_closes_descriptor_1", std::nullopt, ebadf, true},
         {"streams_redirected", "a_sends_1_and_2_to_dev_null", std::nullopt, "", true},
-        {"descriptors_limited", "a_lowers_the_limit_to_3", std::nullopt, "", false},
+        {"descriptors_limited", "a_lowers_the_limit_to_3", std::nullopt, "", false, true},
         // Standard output full from the start: nothing of the console report arrives.
         {"directory", "a_moves_to_root", "/dev/full", enospc, false},
     };
     for (const Case& c : cases) {
+        if (c.limits_descriptors && !descriptor_limit_runs) {
+            continue;
+        }
         for (const Mode& mode : modes) {
             const std::string where = c.group + " " + mode.name;
             const ScratchDirectory directory;
@@ -201,13 +216,18 @@ TEST(HostileInProcess, JunitReportOfAProcessEndedAfterTheHarm) {
         std::string ending;
         int signal;  // how the in-process run ends: by a signal, or with status 101
         std::string cause;
+        bool limits_descriptors;
     };
     const std::vector<Case> cases = {
-        {"ends_without_descriptors", "b_lowers_the_limit_and_aborts", SIGABRT, "SIGABRT (abort)"},
+        {"ends_without_descriptors", "b_lowers_the_limit_and_aborts", SIGABRT, "SIGABRT (abort)",
+         true},
         {"ends_after_closing_all", "b_closes_every_descriptor_and_exits", 0,
-         "called exit with status 0"},
+         "called exit with status 0", false},
     };
     for (const Case& c : cases) {
+        if (c.limits_descriptors && !descriptor_limit_runs) {
+            continue;
+        }
         for (const Mode& mode : modes) {
             const std::string where = c.group + " " + mode.name;
             const ScratchDirectory directory;
@@ -253,7 +273,9 @@ TEST(HostileInProcess, AForkedChildEndsInTheTestAndNeverReports) {
         "\ntest result: ok. 4 passed; 0 failed; 0 ignored; 0 measured; 16 filtered out\n\n";
     for (const Mode& mode : modes) {
         const ScratchDirectory directory;
-        const FixtureRun ran = run_in(directory, mode, "forks::");
+        // LSan, which exit() runs in the child forked from a threaded process, would count what
+        // the threads it did not inherit hold as leaked.
+        const FixtureRun ran = run_in(directory, mode, "forks::", {}, {}, std::nullopt, false);
         const testing::ProcessResult& result = ran.result;
         EXPECT_EQ(result.exit_code, 0) << mode.name << result.out << result.err;
         EXPECT_EQ(sorted_lines(result.err), (std::vector<std::string>{failed, returned}))
