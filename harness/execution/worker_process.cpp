@@ -25,6 +25,8 @@ namespace {
 // in the child never overwrites another of the actions' sources.
 constexpr int high_descriptor = 10;
 
+constexpr std::size_t read_at_most = std::size_t{1} << 20;
+
 void close_if_open(int& descriptor) noexcept {
     if (descriptor >= 0) {
         ::close(descriptor);
@@ -122,10 +124,16 @@ std::uint64_t WorkerProcess::send_test(const TestRequest& request) {
 
 bool WorkerProcess::read_available(bool ended) {
     char buffer[16384];
-    for (;;) {
+    for (std::size_t read = 0;;) {
+        // A test that writes to the socket without pause could keep this loop, and the bytes
+        // it holds, growing: the frames are checked at least once a MiB.
+        if (read >= read_at_most) {
+            return true;
+        }
         const ssize_t count = ::read(socket_, buffer, sizeof buffer);
         if (count > 0) {
             frames_.append({buffer, static_cast<std::size_t>(count)});
+            read += static_cast<std::size_t>(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else {

@@ -42,9 +42,9 @@ class WorkerProcess {
     int socket() const noexcept { return socket_; }
     int process_descriptor() const noexcept { return process_descriptor_; }
 
-    // Reads what has arrived into frames(), without blocking. Returns false once the worker's
-    // end is closed, or once `ended` (its process descriptor was readable) and every frame it
-    // wrote has been read.
+    // Reads what has arrived into frames(), up to 1 MiB at a time, without blocking. Returns
+    // false once the worker's end is closed, or once `ended` (its process descriptor was
+    // readable) and every frame it wrote has been read.
     bool read_available(bool ended);
     FrameReader& frames() noexcept { return frames_; }
 

@@ -401,15 +401,15 @@ TEST(ProcessIsolation, NothingATestStartsOutlivesItsWorker) {
 }
 
 // A test that writes to its worker's socket fails with a cause that says so, however well it
-// forges a frame, and however much junk it writes with no time limit set; its own failure is
-// not charged to the next test, which runs in a new worker.
+// forges a frame, and however much junk it writes with no time limit set, even without end; its
+// own failure is not charged to the next test, which runs in a new worker.
 TEST(ProcessIsolation, BytesOnTheWorkersSocketFailOnlyTheTestThatWroteThem) {
     const std::string cause =
         "the worker's channel was corrupted: bytes without the worker's token";
     const std::string fails_message =
         "assertion failed: `(left == right)`\n  left: `2`,\n right: `3`";
-    for (const std::string writer :
-         {"channel_forges_a_pass", "channel_flooded_with_junk", "channel_junk_then_failure"}) {
+    for (const std::string writer : {"channel_forges_a_pass", "channel_flooded_with_junk",
+                                     "channel_flooded_for_ever", "channel_junk_then_failure"}) {
         for (const std::string threads : {"1", "2"}) {
             const testing::ScratchDirectory scratch;
             const EscapeRun run =
