@@ -97,6 +97,14 @@ int parse(const std::string& text) {
     return std::stoi(text);
 }
 
+// Its check's failure leaves through the exception check: the package throws it, and this
+// program's exception check must know it for what it is.
+int parse_digit(const std::string& text) {
+    const int value = parse(text);
+    FLATLAND_ASSERT_LT(value, 10);
+    return value;
+}
+
 FLATLAND_TEST(throws_holds) {
     FLATLAND_ASSERT_THROWS(parse(""), std::invalid_argument);
     FLATLAND_ASSERT_THROWS(parse(""), std::logic_error);
@@ -115,6 +123,10 @@ FLATLAND_TEST(throws_another_type) {
 
 FLATLAND_TEST(no_throw_fails) {
     FLATLAND_ASSERT_NO_THROW(parse(""));
+}
+
+FLATLAND_TEST(check_fails_inside) {
+    FLATLAND_ASSERT_THROWS(parse_digit("12"), std::exception);
 }
 
 FLATLAND_TEST(exception_escapes) {
