@@ -218,17 +218,22 @@ template <class Expression>
 // out of line, so that the failing branch holds no more than the call.
 struct FatalCheck {
     CheckResult failure;
-    SourceSite where;
+    Location where;
     [[gnu::cold, gnu::noinline]] void operator=(MessageStart) const;
     [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
 
 struct NonFatalCheck {
     CheckResult failure;
-    SourceSite where;
+    Location where;
     [[gnu::cold, gnu::noinline]] void operator=(MessageStart) const;
     [[gnu::cold, gnu::noinline]] void operator=(const Message& message) const;
 };
+
+// The reporters are built where a check is written and read by flatland's compiled libraries,
+// whichever compiler built them: they carry the whole Location, nothing of the compiler's own.
+static_assert(sizeof(FatalCheck) == sizeof(CheckResult) + sizeof(Location) &&
+              sizeof(NonFatalCheck) == sizeof(CheckResult) + sizeof(Location));
 
 }  // namespace flatland::core::detail
 

@@ -23,10 +23,10 @@ concept CheckedInteger = std::same_as<T, std::int64_t> || std::same_as<T, std::u
 template <CheckedInteger T>
 class Checked {
   public:
-    constexpr Checked(T value, SourceSite where) noexcept : value_(value), where_(where) {}
+    constexpr Checked(T value, Location where) noexcept : value_(value), where_(where) {}
 
     constexpr T value() const noexcept { return value_; }
-    constexpr Location where() const noexcept { return Location(where_); }
+    constexpr Location where() const noexcept { return where_; }
 
     friend constexpr Checked operator+(Checked a, T b) {
         T result;
@@ -82,10 +82,10 @@ class Checked {
     friend constexpr Checked operator%(Checked a, Checked b) { return a % b.value_; }
 
   private:
-    // The location is read only here, off the path of an operation that passes.
+    // Cold and out of line: an operation that passes holds no more than this call.
     [[noreturn, gnu::cold, gnu::noinline]] static void fail_operation(const char* message,
-                                                                      SourceSite where) {
-        fail(message, Location(where));
+                                                                      Location where) {
+        fail(message, where);
     }
 
     static constexpr bool is_min_by_minus_one(T a, T b) noexcept {
@@ -97,11 +97,15 @@ class Checked {
     }
 
     T value_;
-    SourceSite where_;
+    Location where_;
 };
 
 template <class T>
-Checked(T, SourceSite) -> Checked<T>;
+Checked(T, Location) -> Checked<T>;
+
+// Its operations are inline, so flatland's compiled libraries may hold their own copies, built
+// by another compiler, and the linker keeps one: the layout is the same for every compiler.
+static_assert(sizeof(Checked<std::int64_t>) == sizeof(std::int64_t) + sizeof(Location));
 
 }  // namespace flatland::core
 

@@ -16,6 +16,15 @@ namespace flatland::core {
 
 namespace detail {
 
+// What follows is each compiler's own: the spelling of a name, and so the size of its text. A
+// namespace per compiler keeps apart the copies that a program built by two compilers (flatland's
+// libraries by one, its tests by the other) would otherwise merge under one symbol.
+#if defined(__clang__)
+inline namespace spelt_by_clang {
+#else
+inline namespace spelt_by_gnu {
+#endif
+
 // The compiler's signature of this function names T between a fixed prefix and suffix. It has a
 // namespace to itself: g++ leaves out the namespace of a type declared beside the function.
 namespace naming {
@@ -53,6 +62,7 @@ inline constexpr auto type_name_text = [] {
     return text;
 }();
 
+}  // namespace spelt_by_clang, spelt_by_gnu
 }  // namespace detail
 
 template <class T>
