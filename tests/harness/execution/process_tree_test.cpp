@@ -63,8 +63,9 @@ void start_session_and_daemon(int pids) {
         ::setsid();
         tell(pids, ::getpid());
         if (::fork() == 0) {
+            // Read before the fork: the middle process may have ended before its child runs.
+            const pid_t middle = ::getpid();
             if (::fork() == 0) {
-                const pid_t middle = ::getppid();
                 while (::getppid() == middle) {
                     ::usleep(100);
                 }
