@@ -4,21 +4,17 @@
 // processes moved. Bytes that a test writes to its worker's socket fail that test and no other.
 // For tests that behave, the report is the in-process run's, byte for byte.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "executables.hpp"
 #include "junit_reader.hpp"
+#include "marked_processes.hpp"
 #include "support/lines.hpp"
 #include "support/read_file.hpp"
 #include "support/scratch_directory.hpp"
@@ -29,34 +25,6 @@ namespace {
 const std::string isolation_fixture_exe = FLATLAND_ISOLATION_FIXTURE_EXE;
 const std::string escape_fixture_exe = FLATLAND_ESCAPE_FIXTURE_EXE;
 
-// Every process whose environment holds `marker`: the run's workers and what its tests
-// started inherit it.
-std::vector<std::string> processes_marked(const std::string& marker) {
-    std::vector<std::string> found;
-    DIR* const processes = ::opendir("/proc");
-    while (const dirent* entry = processes != nullptr ? ::readdir(processes) : nullptr) {
-        const std::string pid = entry->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream environment("/proc/" + pid + "/environ", std::ios::binary);
-        std::stringstream bytes;
-        bytes << environment.rdbuf();
-        if (bytes.str().find(marker) != std::string::npos) {
-            found.push_back(pid);
-        }
-    }
-    if (processes != nullptr) {
-        ::closedir(processes);
-    }
-    return found;
-}
-
-std::string unique_marker() {
-    return "FLATLAND_E2E_RUN=" + std::to_string(::getpid()) + "-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -66,16 +34,15 @@ TEST(ProcessIsolation, EveryMisbehaviourCostsOnlyItsOwnTest) {
         const std::string where = "with " + threads + " test threads";
         const testing::ScratchDirectory scratch;
         const std::string report = scratch.path() + "/report.xml";
-        const std::string marker = unique_marker();
+        const ProcessMarker marker;
         const auto started = std::chrono::steady_clock::now();
         const auto result =
             run(isolation_fixture_exe, {"--test-threads", threads},
-                with_own_crash_handlers(
-                    {{"FLATLAND_TEST_TIMEOUT", "2"},
-                     {"FLATLAND_TEST_RETRIES", "1"},
-                     {"XML_OUTPUT_FILE", report},
-                     {"FLATLAND_FIXTURE_FLAKY_FILE", scratch.path() + "/flaky"},
-                     {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}}));
+                with_own_crash_handlers({{"FLATLAND_TEST_TIMEOUT", "2"},
+                                         {"FLATLAND_TEST_RETRIES", "1"},
+                                         {"XML_OUTPUT_FILE", report},
+                                         {"FLATLAND_FIXTURE_FLAKY_FILE", scratch.path() + "/flaky"},
+                                         {marker.name, marker.value}}));
         const auto seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -180,14 +147,13 @@ TEST(ProcessIsolation, ReportsTheSameAsTheInProcessRun) {
                 const std::string files = scratch.path() + "/" + isolation;
                 std::vector<std::string> with_log = arguments;
                 with_log.insert(with_log.end(), {"--logfile", files + ".log"});
-                const std::string marker = unique_marker();
-                auto result = run(
-                    isolation_fixture_exe, with_log,
-                    {{"FLATLAND_TEST_ISOLATION", isolation},
-                     {"FLATLAND_TEST_RETRIES", "1"},
-                     {"XML_OUTPUT_FILE", files + ".xml"},
-                     {"FLATLAND_FIXTURE_FLAKY_FILE", files + ".flaky"},
-                     {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}});
+                const ProcessMarker marker;
+                auto result = run(isolation_fixture_exe, with_log,
+                                  {{"FLATLAND_TEST_ISOLATION", isolation},
+                                   {"FLATLAND_TEST_RETRIES", "1"},
+                                   {"XML_OUTPUT_FILE", files + ".xml"},
+                                   {"FLATLAND_FIXTURE_FLAKY_FILE", files + ".flaky"},
+                                   {marker.name, marker.value}});
                 result.out = mask_locations(result.out);
                 EXPECT_EQ(processes_marked(marker), std::vector<std::string>{}) << where;
                 expect_well_formed(files + ".xml");
@@ -297,10 +263,10 @@ EscapeRun run_escapes(const testing::ScratchDirectory& scratch, std::vector<std:
     }
     run.report = scratch.path() + "/report.xml";
     const std::string daemons = scratch.path() + "/daemons";
-    const std::string marker = unique_marker();
+    const ProcessMarker marker;
     env.insert({{"XML_OUTPUT_FILE", run.report},
                 {"FLATLAND_FIXTURE_DAEMON_FILE", daemons},
-                {marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)}});
+                {marker.name, marker.value}});
     tests.insert(tests.end(), {"--exact", "--test-threads", threads});
     testing::ProcessSpec spec = spec_for(escape_fixture_exe, tests, with_own_crash_handlers(env));
     // Far above what any case takes; a run that hangs fails here instead of hanging CI.
@@ -309,9 +275,7 @@ EscapeRun run_escapes(const testing::ScratchDirectory& scratch, std::vector<std:
     run.out = mask_locations(run.result.out);
     run.left = processes_marked(marker);
     // Nothing of a failed case stays to disturb the machine.
-    for (const std::string& pid : run.left) {
-        ::kill(std::stoi(pid), SIGKILL);
-    }
+    kill_marked(marker);
     run.daemons = testing::lines_of(testing::read_file(daemons));
     return run;
 }
