@@ -1,7 +1,15 @@
-// The hostile comparison's five tests (see misbehaviour.hpp) under doctest.
+// The hostile comparison's five tests (see misbehaviour.hpp) under Catch2 or doctest, which
+// spell a test and a failure alike: the build names the framework.
 
+#if defined(FLATLAND_HOSTILE_CATCH2)
+#define CATCH_CONFIG_MAIN
+#include <catch2/catch.hpp>
+#elif defined(FLATLAND_HOSTILE_DOCTEST)
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include <doctest/doctest.h>
+#else
+#error "build with FLATLAND_HOSTILE_CATCH2 or FLATLAND_HOSTILE_DOCTEST"
+#endif
 
 #include "misbehaviour.hpp"
 
