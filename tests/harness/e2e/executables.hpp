@@ -58,8 +58,10 @@ inline testing::ProcessResult run(const std::string& program, std::vector<std::s
     return testing::run_process(spec_for(program, std::move(args), overrides));
 }
 
-// For runs that crash on purpose: the sanitizers handle these signals themselves unless told
-// not to, and the harness's own handler is what the tests look at.
+// For runs that crash or exit on purpose: the sanitizers handle these signals themselves unless
+// told not to, and the harness's own handler is what the tests look at. A run that ends in the
+// middle of a test leaves the other test threads unjoined, which the thread sanitizer would turn
+// into a status of its own.
 inline Env with_own_crash_handlers(Env more = {}) {
     constexpr const char* own_handlers =
         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
@@ -68,6 +70,7 @@ inline Env with_own_crash_handlers(Env more = {}) {
         more[variable] =
             (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + own_handlers;
     }
+    *more["TSAN_OPTIONS"] += ":report_thread_leaks=0";
     return more;
 }
 
